@@ -1,0 +1,10 @@
+# KD_SANITIZE selects one sanitizer build for the whole tree.
+if(KD_SANITIZE STREQUAL "address-undefined")
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+elseif(KD_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT KD_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "KD_SANITIZE must be empty, address-undefined or thread")
+endif()
