@@ -1,0 +1,144 @@
+// Validation walks the nodes and then the edges in document order, so the
+// fault it reports never depends on the iteration order of its tables. Node
+// ids are resolved to positions in `nodes` once; the edge records, the
+// in-degrees and the successor lists are kept by position.
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "graph/graph.h"
+#include "graph/id_table.h"
+#include "graph/limits.h"
+
+namespace kelvarine::graph {
+namespace {
+
+constexpr std::string_view kImplicitOutput = "out";
+constexpr std::string_view kImplicitInput = "in";
+
+// A declared port list: every name a valid port name, none twice. `seen` is
+// emptied first and serves as the list's own set.
+bool valid_port_list(const std::vector<std::string>& ports, IdTable& seen) {
+  seen.clear();
+  for (const std::string& port : ports) {
+    if (!is_valid_identifier(port, MAX_PORT_NAME_LEN) || !seen.insert(port)) return false;
+  }
+  return true;
+}
+
+// Whether `port` names a port on the side of a node whose declared list is
+// `declared`, `implicit` standing in while that list is empty.
+bool has_port(std::string_view port, const std::vector<std::string>& declared, bool has_implicit,
+              std::string_view implicit) {
+  if (!is_valid_identifier(port, MAX_PORT_NAME_LEN)) return false;
+  if (declared.empty()) return has_implicit && port == implicit;
+  for (const std::string& name : declared) {
+    if (name == port) return true;
+  }
+  return false;
+}
+
+std::optional<GraphError> check_node(const Node& node, std::uint32_t position, IdTable& ids,
+                                     IdTable& ports, IdTable& endpoints) {
+  if (!is_valid_identifier(node.id, MAX_ID_LEN) || !ids.insert(node.id, position)) {
+    return GraphError::InvalidNodeId(node.id);
+  }
+  if (!valid_port_list(node.inputPorts, ports) || !valid_port_list(node.outputPorts, ports)) {
+    return GraphError::InvalidPort(node.id);
+  }
+  if ((node.kind == NodeKind::effect) != node.effect.has_value()) {
+    return GraphError::EffectMismatch();
+  }
+  if (node.kind == NodeKind::virtualEndpoint) {
+    if (!node.endpointId || !is_valid_identifier(*node.endpointId, MAX_ID_LEN) ||
+        !endpoints.insert(*node.endpointId)) {
+      return GraphError::InvalidVirtualEndpoint();
+    }
+  }
+  return std::nullopt;
+}
+
+// Kahn's algorithm: the graph is acyclic exactly when every node can be
+// taken once all the edges into it have been.
+bool acyclic(std::size_t node_count, std::span<const std::uint32_t> sources,
+             std::span<const std::uint32_t> targets) {
+  // Successor lists in edge order, laid out one after another: node i's
+  // successors are successors[first[i] .. first[i + 1]).
+  std::vector<std::uint32_t> in_degree(node_count, 0);
+  std::vector<std::uint32_t> first(node_count + 1, 0);
+  for (std::size_t e = 0; e < sources.size(); ++e) {
+    ++in_degree[targets[e]];
+    ++first[sources[e] + 1];
+  }
+  for (std::size_t i = 0; i < node_count; ++i) first[i + 1] += first[i];
+  std::vector<std::uint32_t> successors(sources.size());
+  {
+    std::vector<std::uint32_t> next(first.begin(), first.end() - 1);
+    for (std::size_t e = 0; e < sources.size(); ++e) successors[next[sources[e]]++] = targets[e];
+  }
+
+  std::vector<std::uint32_t> queue;
+  queue.reserve(node_count);
+  for (std::uint32_t i = 0; i < node_count; ++i) {
+    if (in_degree[i] == 0) queue.push_back(i);
+  }
+  std::size_t taken = 0;
+  for (; taken < queue.size(); ++taken) {
+    std::uint32_t node = queue[taken];
+    for (std::uint32_t k = first[node]; k < first[node + 1]; ++k) {
+      if (--in_degree[successors[k]] == 0) queue.push_back(successors[k]);
+    }
+  }
+  return taken == node_count;
+}
+
+}  // namespace
+
+std::optional<GraphError> Graph::validate() const {
+  if (schemaVersion != GRAPH_SCHEMA_VERSION) {
+    return GraphError::UnsupportedSchemaVersion(schemaVersion);
+  }
+  if (nodes.size() > MAX_NODES) return GraphError::TooManyNodes();
+  if (edges.size() > MAX_EDGES) return GraphError::TooManyEdges();
+
+  // The accepted ids double as the node table: id to position in `nodes`.
+  IdTable ids(nodes.size());
+  IdTable ports;
+  IdTable endpoints;
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (auto error = check_node(nodes[i], static_cast<std::uint32_t>(i), ids, ports, endpoints)) {
+      return error;
+    }
+  }
+  if (endpoints.size() > MAX_PUBLISHED_ENDPOINTS) return GraphError::TooManyPublishedEndpoints();
+
+  std::vector<std::uint32_t> sources;
+  std::vector<std::uint32_t> targets;
+  sources.reserve(edges.size());
+  targets.reserve(edges.size());
+  for (const Edge& edge : edges) {
+    std::optional<std::uint32_t> from = ids.find(edge.from.nodeId);
+    if (!from) return GraphError::MissingNode(edge.from.nodeId);
+    std::optional<std::uint32_t> to = ids.find(edge.to.nodeId);
+    if (!to) return GraphError::MissingNode(edge.to.nodeId);
+    const Node& source = nodes[*from];
+    const Node& target = nodes[*to];
+    if (!source.kind.may_start_edge()) return GraphError::VirtualEndpointAsSource();
+    if (!has_port(edge.from.port, source.outputPorts, source.kind.has_implicit_output(),
+                  kImplicitOutput)) {
+      return GraphError::InvalidPort(edge.from.nodeId, edge.from.port);
+    }
+    if (!has_port(edge.to.port, target.inputPorts, target.kind.has_implicit_input(),
+                  kImplicitInput)) {
+      return GraphError::InvalidPort(edge.to.nodeId, edge.to.port);
+    }
+    sources.push_back(*from);
+    targets.push_back(*to);
+  }
+
+  if (!acyclic(nodes.size(), sources, targets)) return GraphError::GraphCycle();
+  return std::nullopt;
+}
+
+}  // namespace kelvarine::graph
