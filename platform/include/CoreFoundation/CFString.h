@@ -33,6 +33,6 @@ CF_EXPORT Boolean CFStringGetCString(CFStringRef theString, char* buffer, CFInde
 
 CF_EXTERN_C_END
 
-enum { kCFNotFound = -1 };
+static const CFIndex kCFNotFound = -1;
 
 #endif  // KD_PLATFORM_COREFOUNDATION_CFSTRING_H_
