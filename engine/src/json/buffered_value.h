@@ -1,0 +1,238 @@
+// `BufferedValue`: a JSON value as the engine holds it while it reads one
+// control frame. Objects keep their members in the order of the text, a
+// repeated key as often as the text repeats it; numbers keep their kind.
+//
+// The values of one reading live in a `BufferedTape`: one flat array of
+// nodes in document order, each container followed by its contents, plus a
+// scratch area for strings whose escapes had to be decoded. Strings without
+// escapes are not copied; they point into the text that was read. A
+// `BufferedValue` is a small view (tape, index): it stays valid while the tape
+// is neither cleared nor extended and, for unescaped strings, while the text
+// that was read is alive and unchanged.
+#ifndef KELVARINE_JSON_BUFFERED_VALUE_H_
+#define KELVARINE_JSON_BUFFERED_VALUE_H_
+
+#include <bit>
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json/kind.h"
+
+namespace kelvarine::json {
+
+// One node of a tape. For a container, `size` is its element or member count
+// and `data` the index of the node after its last descendant; for a text,
+// `size` is its length and `data` its offset (into the scratch area when
+// `scratch` is set, else into the text that was read); otherwise `data`
+// holds the boolean or the number's bits.
+struct BufferedNode {
+  ValueKind kind;
+  NumberKind number;
+  bool scratch;
+  std::uint32_t size;
+  std::uint64_t data;
+};
+
+class BufferedTape {
+ public:
+  // Forgets every value and makes `source` the text that unescaped strings
+  // point into. Keeps the storage for the next reading.
+  void reset(std::string_view source) {
+    nodes_.clear();
+    scratch_.clear();
+    source_ = source;
+  }
+
+  std::uint32_t node_count() const { return static_cast<std::uint32_t>(nodes_.size()); }
+  const BufferedNode& node(std::uint32_t index) const { return nodes_[index]; }
+  std::string_view text_of(const BufferedNode& n) const {
+    const char* base = n.scratch ? scratch_.data() : source_.data();
+    return std::string_view(base + n.data, n.size);
+  }
+
+  // Building, in document order.
+  void add_null() { nodes_.push_back({ValueKind::kNull, NumberKind::kUnsigned, false, 0, 0}); }
+  void add_bool(bool v) {
+    nodes_.push_back({ValueKind::kBoolean, NumberKind::kUnsigned, false, 0, v ? 1u : 0u});
+  }
+  void add_unsigned(std::uint64_t v) {
+    nodes_.push_back({ValueKind::kNumber, NumberKind::kUnsigned, false, 0, v});
+  }
+  void add_signed(std::int64_t v) {
+    nodes_.push_back(
+        {ValueKind::kNumber, NumberKind::kSigned, false, 0, static_cast<std::uint64_t>(v)});
+  }
+  void add_float(double v) {
+    nodes_.push_back(
+        {ValueKind::kNumber, NumberKind::kFloat, false, 0, std::bit_cast<std::uint64_t>(v)});
+  }
+  // A text that stands unescaped at [offset, offset + length) of the source.
+  void add_source_text(std::size_t offset, std::size_t length) {
+    nodes_.push_back({ValueKind::kText, NumberKind::kUnsigned, false,
+                      static_cast<std::uint32_t>(length), offset});
+  }
+  // A decoded text: the bytes appended to `scratch()` since `scratch_start`.
+  void add_scratch_text(std::size_t scratch_start) {
+    nodes_.push_back({ValueKind::kText, NumberKind::kUnsigned, true,
+                      static_cast<std::uint32_t>(scratch_.size() - scratch_start), scratch_start});
+  }
+  std::string& scratch() { return scratch_; }
+  // Opens an array or object; returns its index for `close`.
+  std::uint32_t open(ValueKind kind) {
+    nodes_.push_back({kind, NumberKind::kUnsigned, false, 0, 0});
+    return node_count() - 1;
+  }
+  void close(std::uint32_t index, std::uint32_t count) {
+    nodes_[index].size = count;
+    nodes_[index].data = nodes_.size();
+  }
+  // Drops every node from `index` on (a value that failed to read).
+  void truncate(std::uint32_t index) { nodes_.resize(index); }
+
+  std::uint32_t next_sibling(std::uint32_t index) const {
+    const BufferedNode& n = nodes_[index];
+    return n.kind == ValueKind::kArray || n.kind == ValueKind::kObject
+               ? static_cast<std::uint32_t>(n.data)
+               : index + 1;
+  }
+
+ private:
+  std::vector<BufferedNode> nodes_;
+  std::string scratch_;
+  std::string_view source_;
+};
+
+class BufferedValue {
+ public:
+  BufferedValue(const BufferedTape* tape, std::uint32_t index) : tape_(tape), index_(index) {}
+
+  ValueKind kind() const { return node().kind; }
+  bool is_null() const { return kind() == ValueKind::kNull; }
+  bool is_text() const { return kind() == ValueKind::kText; }
+  bool is_array() const { return kind() == ValueKind::kArray; }
+  bool is_object() const { return kind() == ValueKind::kObject; }
+
+  // Preconditions: the matching kind.
+  bool as_bool() const { return node().data != 0; }
+  NumberKind number_kind() const { return node().number; }
+  std::uint64_t as_unsigned() const { return node().data; }
+  std::int64_t as_signed() const { return static_cast<std::int64_t>(node().data); }
+  double as_float() const { return std::bit_cast<double>(node().data); }
+  std::string_view as_text() const { return tape_->text_of(node()); }
+  // Element count of an array, member count of an object (repeats counted).
+  std::size_t size() const { return node().size; }
+
+  class Elements;
+  class Members;
+  Elements elements() const;  // precondition: an array
+  Members members() const;    // precondition: an object
+
+  const BufferedTape* tape() const { return tape_; }
+  std::uint32_t index() const { return index_; }
+
+ private:
+  const BufferedNode& node() const { return tape_->node(index_); }
+
+  const BufferedTape* tape_;
+  std::uint32_t index_;
+};
+
+struct BufferedMember {
+  std::string_view key;
+  BufferedValue value;
+};
+
+// The elements of an array, in order.
+class BufferedValue::Elements {
+ public:
+  class iterator {
+   public:
+    using value_type = BufferedValue;
+    using difference_type = std::ptrdiff_t;
+    iterator() = default;
+    iterator(const BufferedTape* tape, std::uint32_t index) : tape_(tape), index_(index) {}
+    BufferedValue operator*() const { return BufferedValue(tape_, index_); }
+    iterator& operator++() {
+      index_ = tape_->next_sibling(index_);
+      return *this;
+    }
+    iterator operator++(int) {
+      iterator old = *this;
+      ++*this;
+      return old;
+    }
+    bool operator==(const iterator& other) const { return index_ == other.index_; }
+
+   private:
+    const BufferedTape* tape_ = nullptr;
+    std::uint32_t index_ = 0;
+  };
+
+  Elements(const BufferedTape* tape, std::uint32_t first, std::uint32_t end)
+      : tape_(tape), first_(first), end_(end) {}
+  iterator begin() const { return iterator(tape_, first_); }
+  iterator end() const { return iterator(tape_, end_); }
+
+ private:
+  const BufferedTape* tape_;
+  std::uint32_t first_;
+  std::uint32_t end_;
+};
+
+// The members of an object, in the order of the text, repeats included.
+class BufferedValue::Members {
+ public:
+  class iterator {
+   public:
+    using value_type = BufferedMember;
+    using difference_type = std::ptrdiff_t;
+    iterator() = default;
+    iterator(const BufferedTape* tape, std::uint32_t index) : tape_(tape), index_(index) {}
+    BufferedMember operator*() const {
+      return BufferedMember{tape_->text_of(tape_->node(index_)), BufferedValue(tape_, index_ + 1)};
+    }
+    iterator& operator++() {
+      index_ = tape_->next_sibling(index_ + 1);
+      return *this;
+    }
+    iterator operator++(int) {
+      iterator old = *this;
+      ++*this;
+      return old;
+    }
+    bool operator==(const iterator& other) const { return index_ == other.index_; }
+
+   private:
+    const BufferedTape* tape_ = nullptr;
+    std::uint32_t index_ = 0;
+  };
+
+  Members(const BufferedTape* tape, std::uint32_t first, std::uint32_t end)
+      : tape_(tape), first_(first), end_(end) {}
+  iterator begin() const { return iterator(tape_, first_); }
+  iterator end() const { return iterator(tape_, end_); }
+
+ private:
+  const BufferedTape* tape_;
+  std::uint32_t first_;
+  std::uint32_t end_;
+};
+
+inline BufferedValue::Elements BufferedValue::elements() const {
+  assert(is_array());
+  return Elements(tape_, index_ + 1, static_cast<std::uint32_t>(node().data));
+}
+
+inline BufferedValue::Members BufferedValue::members() const {
+  assert(is_object());
+  return Members(tape_, index_ + 1, static_cast<std::uint32_t>(node().data));
+}
+
+}  // namespace kelvarine::json
+
+#endif  // KELVARINE_JSON_BUFFERED_VALUE_H_

@@ -1,0 +1,500 @@
+#include "json/text_reader.h"
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <system_error>
+
+namespace kelvarine::json {
+namespace {
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+
+// Bit 7 of each byte of the result is set for the first byte of `word` (in
+// memory order) that ends the plain run of a string: a quote, a backslash, a
+// control byte or a non-ASCII byte. Later bytes may show false positives.
+inline std::uint64_t string_stops(std::uint64_t word) {
+  const std::uint64_t quote = word ^ (kOnes * '"');
+  const std::uint64_t backslash = word ^ (kOnes * '\\');
+  const std::uint64_t zero_quote = (quote - kOnes) & ~quote;
+  const std::uint64_t zero_backslash = (backslash - kOnes) & ~backslash;
+  const std::uint64_t control = (word - kOnes * 0x20) & ~word;
+  return (zero_quote | zero_backslash | control | word) & kHighs;
+}
+
+inline bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+inline int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Length of the valid UTF-8 sequence that starts with the non-ASCII byte at
+// `p`, or 0 when it is not valid.
+inline std::size_t utf8_sequence(const unsigned char* p, const unsigned char* end) {
+  const unsigned char b0 = p[0];
+  const std::size_t left = static_cast<std::size_t>(end - p);
+  auto cont = [](unsigned char b) { return (b & 0xC0) == 0x80; };
+  if (b0 >= 0xC2 && b0 <= 0xDF) return left >= 2 && cont(p[1]) ? 2 : 0;
+  if (b0 >= 0xE0 && b0 <= 0xEF) {
+    if (left < 3 || !cont(p[2])) return 0;
+    const unsigned char b1 = p[1];
+    const unsigned char lo = b0 == 0xE0 ? 0xA0 : 0x80;
+    const unsigned char hi = b0 == 0xED ? 0x9F : 0xBF;
+    return b1 >= lo && b1 <= hi ? 3 : 0;
+  }
+  if (b0 >= 0xF0 && b0 <= 0xF4) {
+    if (left < 4 || !cont(p[2]) || !cont(p[3])) return 0;
+    const unsigned char b1 = p[1];
+    const unsigned char lo = b0 == 0xF0 ? 0x90 : 0x80;
+    const unsigned char hi = b0 == 0xF4 ? 0x8F : 0xBF;
+    return b1 >= lo && b1 <= hi ? 4 : 0;
+  }
+  return 0;
+}
+
+void append_utf8(std::string& out, std::uint32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+}  // namespace
+
+TextReader::TextReader(std::string_view text, BufferedTape& tape)
+    : begin_(text.data()), cur_(text.data()), end_(text.data() + text.size()), tape_(tape) {
+  tape_.reset(text);
+}
+
+bool TextReader::fail(Syntax syntax, std::size_t offset) {
+  syntax_ = syntax;
+  error_offset_ = offset;
+  return false;
+}
+
+Error TextReader::error() const {
+  return error_at(std::string(syntax_text(syntax_)), error_offset_);
+}
+
+bool TextReader::enter() {
+  if (--depth_ == 0) return fail_here(Syntax::kRecursionLimitExceeded);
+  return true;
+}
+
+bool TextReader::read_value() {
+  skip_whitespace();
+  if (cur_ == end_) return fail(Syntax::kEofWhileParsingValue, offset());
+  switch (*cur_) {
+    case '{':
+      return read_object();
+    case '[':
+      return read_array();
+    case '"':
+      return read_string();
+    case 'n':
+    case 't':
+    case 'f':
+      return read_literal();
+    case '-':
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9':
+      return read_number();
+    default:
+      return fail_here(Syntax::kExpectedValue);
+  }
+}
+
+bool TextReader::read_literal() {
+  std::string_view word;
+  switch (*cur_) {
+    case 'n':
+      word = "null";
+      break;
+    case 't':
+      word = "true";
+      break;
+    default:
+      word = "false";
+      break;
+  }
+  ++cur_;
+  for (std::size_t i = 1; i < word.size(); ++i, ++cur_) {
+    if (cur_ == end_) return fail(Syntax::kEofWhileParsingValue, offset());
+    if (*cur_ != word[i]) return fail_here(Syntax::kExpectedIdent);
+  }
+  if (word[0] == 'n') {
+    tape_.add_null();
+  } else {
+    tape_.add_bool(word[0] == 't');
+  }
+  return true;
+}
+
+bool TextReader::read_array() {
+  if (!enter()) return false;
+  const std::uint32_t index = tape_.open(ValueKind::kArray);
+  ++cur_;
+  std::uint32_t count = 0;
+  skip_whitespace();
+  if (cur_ == end_) return fail(Syntax::kEofWhileParsingList, offset());
+  if (*cur_ != ']') {
+    for (;;) {
+      if (!read_value()) return false;
+      ++count;
+      skip_whitespace();
+      if (cur_ == end_) return fail(Syntax::kEofWhileParsingList, offset());
+      if (*cur_ == ',') {
+        ++cur_;
+        skip_whitespace();
+        if (cur_ == end_) return fail(Syntax::kEofWhileParsingValue, offset());
+        if (*cur_ == ']') return fail_here(Syntax::kTrailingComma);
+        continue;
+      }
+      if (*cur_ == ']') break;
+      return fail_here(Syntax::kExpectedListCommaOrEnd);
+    }
+  }
+  ++cur_;
+  tape_.close(index, count);
+  leave();
+  return true;
+}
+
+bool TextReader::read_object() {
+  if (!enter()) return false;
+  const std::uint32_t index = tape_.open(ValueKind::kObject);
+  ++cur_;
+  std::uint32_t count = 0;
+  skip_whitespace();
+  if (cur_ == end_) return fail(Syntax::kEofWhileParsingObject, offset());
+  if (*cur_ != '}') {
+    for (;;) {
+      if (*cur_ != '"') return fail_here(Syntax::kKeyMustBeAString);
+      if (!read_string()) return false;
+      skip_whitespace();
+      if (cur_ == end_) return fail(Syntax::kEofWhileParsingObject, offset());
+      if (*cur_ != ':') return fail_here(Syntax::kExpectedColon);
+      ++cur_;
+      if (!read_value()) return false;
+      ++count;
+      skip_whitespace();
+      if (cur_ == end_) return fail(Syntax::kEofWhileParsingObject, offset());
+      if (*cur_ == ',') {
+        ++cur_;
+        skip_whitespace();
+        if (cur_ == end_) return fail(Syntax::kEofWhileParsingValue, offset());
+        if (*cur_ == '}') return fail_here(Syntax::kTrailingComma);
+        continue;
+      }
+      if (*cur_ == '}') break;
+      return fail_here(Syntax::kExpectedObjectCommaOrEnd);
+    }
+  }
+  ++cur_;
+  tape_.close(index, count);
+  leave();
+  return true;
+}
+
+bool TextReader::read_string() {
+  ++cur_;
+  const char* start = cur_;
+  bool bad_utf8 = false;
+  bool decoded = false;  // escapes met: the text is built in the scratch area
+  std::string& scratch = tape_.scratch();
+  const std::size_t scratch_start = scratch.size();
+  const char* run = start;  // first byte not yet copied to the scratch area
+  for (;;) {
+    while (end_ - cur_ >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, cur_, sizeof word);
+      if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+      const std::uint64_t stops = string_stops(word);
+      if (stops != 0) {
+        cur_ += std::countr_zero(stops) / 8;
+        goto special;
+      }
+      cur_ += 8;
+    }
+    while (cur_ != end_) {
+      const auto b = static_cast<unsigned char>(*cur_);
+      if (b == '"' || b == '\\' || b < 0x20 || b >= 0x80) goto special;
+      ++cur_;
+    }
+    return fail(Syntax::kEofWhileParsingString, offset());
+
+  special:
+    const auto b = static_cast<unsigned char>(*cur_);
+    if (b == '"') {
+      if (bad_utf8) return fail_here(Syntax::kInvalidUnicodeCodePoint);
+      if (decoded) {
+        scratch.append(run, cur_);
+        tape_.add_scratch_text(scratch_start);
+      } else {
+        tape_.add_source_text(static_cast<std::size_t>(start - begin_),
+                              static_cast<std::size_t>(cur_ - start));
+      }
+      ++cur_;
+      return true;
+    }
+    if (b == '\\') {
+      scratch.append(run, cur_);
+      decoded = true;
+      if (!read_escape(scratch)) return false;
+      run = cur_;
+      continue;
+    }
+    if (b < 0x20) return fail_here(Syntax::kControlCharacterWhileParsingString);
+    const std::size_t length = utf8_sequence(reinterpret_cast<const unsigned char*>(cur_),
+                                             reinterpret_cast<const unsigned char*>(end_));
+    if (length == 0) {
+      bad_utf8 = true;
+      ++cur_;
+    } else {
+      cur_ += length;
+    }
+  }
+}
+
+bool TextReader::read_hex4(std::uint32_t& unit) {
+  unit = 0;
+  for (int i = 0; i < 4; ++i, ++cur_) {
+    if (cur_ == end_) return fail(Syntax::kEofWhileParsingString, offset());
+    const int h = hex_value(*cur_);
+    if (h < 0) return fail_here(Syntax::kInvalidEscape);
+    unit = unit * 16 + static_cast<std::uint32_t>(h);
+  }
+  return true;
+}
+
+bool TextReader::read_escape(std::string& out) {
+  ++cur_;  // the backslash
+  if (cur_ == end_) return fail(Syntax::kEofWhileParsingString, offset());
+  char c = *cur_;
+  switch (c) {
+    case '"':
+    case '\\':
+    case '/':
+      break;
+    case 'b':
+      c = '\b';
+      break;
+    case 'f':
+      c = '\f';
+      break;
+    case 'n':
+      c = '\n';
+      break;
+    case 'r':
+      c = '\r';
+      break;
+    case 't':
+      c = '\t';
+      break;
+    case 'u': {
+      ++cur_;
+      std::uint32_t unit;
+      if (!read_hex4(unit)) return false;
+      if (unit >= 0xDC00 && unit <= 0xDFFF) {
+        return fail(Syntax::kLoneLeadingSurrogateInHexEscape, offset());
+      }
+      if (unit >= 0xD800 && unit <= 0xDBFF) {
+        for (char expected : {'\\', 'u'}) {
+          if (cur_ == end_) return fail(Syntax::kEofWhileParsingString, offset());
+          if (*cur_ != expected) return fail_here(Syntax::kUnexpectedEndOfHexEscape);
+          ++cur_;
+        }
+        std::uint32_t low;
+        if (!read_hex4(low)) return false;
+        if (low < 0xDC00 || low > 0xDFFF) {
+          return fail(Syntax::kLoneLeadingSurrogateInHexEscape, offset());
+        }
+        unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+      }
+      append_utf8(out, unit);
+      return true;
+    }
+    default:
+      return fail_here(Syntax::kInvalidEscape);
+  }
+  out.push_back(c);
+  ++cur_;
+  return true;
+}
+
+bool TextReader::read_number() {
+  const char* start = cur_;
+  const bool negative = *cur_ == '-';
+  if (negative) {
+    ++cur_;
+    if (cur_ == end_) return fail(Syntax::kEofWhileParsingValue, offset());
+  }
+  std::uint64_t value = 0;  // the integer part, while it fits in 64 bits
+  bool overflow = false;
+  if (*cur_ == '0') {
+    ++cur_;
+    if (cur_ != end_ && is_digit(*cur_)) return fail_here(Syntax::kInvalidNumber);
+  } else if (is_digit(*cur_)) {
+    while (cur_ != end_ && is_digit(*cur_)) {
+      const auto digit = static_cast<std::uint64_t>(*cur_ - '0');
+      overflow = overflow || __builtin_mul_overflow(value, 10u, &value) ||
+                 __builtin_add_overflow(value, digit, &value);
+      ++cur_;
+    }
+  } else {
+    return fail_here(Syntax::kInvalidNumber);
+  }
+  const bool has_fraction = cur_ != end_ && *cur_ == '.';
+  const bool has_exponent = cur_ != end_ && (*cur_ == 'e' || *cur_ == 'E');
+  if (!has_fraction && !has_exponent) {
+    if (!overflow) {
+      if (!negative) {
+        tape_.add_unsigned(value);
+        return true;
+      }
+      if (value == 0) {
+        tape_.add_float(-0.0);
+        return true;
+      }
+      if (value <= (1ull << 63)) {
+        tape_.add_signed(static_cast<std::int64_t>(0 - value));
+        return true;
+      }
+    }
+    return finish_float(start, negative, 0, 0, false);
+  }
+  // Significand and decimal exponent for the exact fast path.
+  std::uint64_t mantissa = value;
+  bool exact = !overflow;
+  int exponent10 = 0;
+  if (has_fraction) {
+    ++cur_;
+    if (cur_ == end_) return fail(Syntax::kEofWhileParsingValue, offset());
+    if (!is_digit(*cur_)) return fail_here(Syntax::kInvalidNumber);
+    while (cur_ != end_ && is_digit(*cur_)) {
+      const auto digit = static_cast<std::uint64_t>(*cur_ - '0');
+      if (mantissa < 100000000000000000ull) {
+        mantissa = mantissa * 10 + digit;
+        --exponent10;
+      } else if (digit != 0) {
+        exact = false;
+      }
+      ++cur_;
+    }
+  }
+  if (cur_ != end_ && (*cur_ == 'e' || *cur_ == 'E')) {
+    ++cur_;
+    if (cur_ == end_) return fail(Syntax::kEofWhileParsingValue, offset());
+    bool exp_negative = false;
+    if (*cur_ == '+' || *cur_ == '-') {
+      exp_negative = *cur_ == '-';
+      ++cur_;
+      if (cur_ == end_) return fail(Syntax::kEofWhileParsingValue, offset());
+    }
+    if (!is_digit(*cur_)) return fail_here(Syntax::kInvalidNumber);
+    int exp = 0;
+    while (cur_ != end_ && is_digit(*cur_)) {
+      if (exp < 100000) exp = exp * 10 + (*cur_ - '0');
+      ++cur_;
+    }
+    exponent10 += exp_negative ? -exp : exp;
+  }
+  return finish_float(start, negative, mantissa, exponent10, exact);
+}
+
+bool TextReader::finish_float(const char* start, bool negative, std::uint64_t mantissa,
+                              int exponent10, bool exact) {
+  if (exact && mantissa <= (1ull << 53) && exponent10 >= -22 && exponent10 <= 22) {
+    double value = static_cast<double>(mantissa);
+    value = exponent10 < 0 ? value / kExactPowers[-exponent10] : value * kExactPowers[exponent10];
+    tape_.add_float(negative ? -value : value);
+    return true;
+  }
+  double value = 0;
+  const auto [ptr, ec] = std::from_chars(start, cur_, value);
+  (void)ptr;
+  if (ec == std::errc::result_out_of_range) {
+    // Too large or too small: decided by where the first non-zero digit
+    // stands relative to the decimal point, plus the exponent.
+    const char* p = start + (negative ? 1 : 0);
+    long int_digits = 0;
+    while (p != cur_ && is_digit(*p)) {
+      if (int_digits > 0 || *p != '0') ++int_digits;
+      ++p;
+    }
+    long lead_zeros = 0;
+    if (p != cur_ && *p == '.') {
+      ++p;
+      while (int_digits == 0 && p != cur_ && *p == '0') {
+        ++lead_zeros;
+        ++p;
+      }
+    }
+    while (p != cur_ && *p != 'e' && *p != 'E') ++p;
+    long exp = 0;
+    if (p != cur_) {
+      ++p;
+      const bool exp_negative = *p == '-';
+      if (*p == '+' || *p == '-') ++p;
+      for (; p != cur_; ++p) {
+        if (exp < 100000000) exp = exp * 10 + (*p - '0');
+      }
+      if (exp_negative) exp = -exp;
+    }
+    const long magnitude = (int_digits > 0 ? int_digits : -lead_zeros) + exp;
+    if (magnitude > 0) return fail(Syntax::kNumberOutOfRange, offset());
+    value = negative ? -0.0 : 0.0;
+  }
+  tape_.add_float(value);
+  return true;
+}
+
+Result<BufferedValue, Error> read_text(std::string_view text, BufferedTape& tape) {
+  TextReader reader(text, tape);
+  if (!reader.read_value()) return fail(reader.error());
+  reader.skip_whitespace();
+  if (!reader.at_end())
+    return fail(reader.error_at(std::string(syntax_text(Syntax::kTrailingCharacters)),
+                                reader.offset() + 1));
+  return BufferedValue(&tape, 0);
+}
+
+Result<JsonValue, Error> read_json_value(std::string_view text) {
+  BufferedTape tape;
+  auto value = read_text(text, tape);
+  if (!value) return fail(std::move(value).error());
+  return to_json_value(*value);
+}
+
+}  // namespace kelvarine::json

@@ -1,0 +1,115 @@
+// The JSON text reader: reads JSON text in place, in one pass, into a
+// `BufferedTape`, with the exact error texts and positions the engine's
+// peers see.
+//
+// Text rules: whitespace is space, tab, line feed and carriage return only;
+// literals are null, true and false; strings take the escapes \" \\ \/ \b
+// \f \n \r \t and \uXXXX (surrogates only as a high-low pair), refuse raw
+// bytes 0x00-0x1F and must be valid UTF-8; numbers follow the JSON grammar and
+// get their kind (see kind.h); a float too large for a double is refused, one
+// too small reads as zero. Every array or object opened spends one unit of a
+// budget of 128 and gives it back when it closes; an opening that would leave
+// the budget at 0 fails, so 127 levels may nest.
+//
+// Positions: a syntax error is placed after the byte at which it is found, or
+// at the end of the text when the text ends first. A string whose bytes are
+// not valid UTF-8 is found at its closing quote; a number too large for a
+// double at its last byte.
+//
+// `TextReader` is the building block for readers of a fixed shape (the
+// command envelope); `read_text` and `read_json_value` read a whole text
+// holding one value.
+#ifndef KELVARINE_JSON_TEXT_READER_H_
+#define KELVARINE_JSON_TEXT_READER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "json/buffered_value.h"
+#include "json/error.h"
+#include "json/json_value.h"
+#include "json/syntax.h"
+#include "result.h"
+
+namespace kelvarine::json {
+
+inline constexpr int kDepthBudget = 128;
+
+class TextReader {
+ public:
+  // Resets `tape` onto `text`; both must outlive the reader.
+  TextReader(std::string_view text, BufferedTape& tape);
+
+  BufferedTape& tape() { return tape_; }
+  std::string_view text() const {
+    return std::string_view(begin_, static_cast<std::size_t>(end_ - begin_));
+  }
+  // Bytes read so far.
+  std::size_t offset() const { return static_cast<std::size_t>(cur_ - begin_); }
+  bool at_end() const { return cur_ == end_; }
+  // The byte at the cursor; precondition: not at the end.
+  char peek() const { return *cur_; }
+  void advance() { ++cur_; }
+  void skip_whitespace() {
+    while (cur_ != end_ && is_whitespace(*cur_)) ++cur_;
+  }
+
+  // Each of these reads at the cursor and appends what it read to the tape.
+  // On failure it returns false and the reader holds the syntax error.
+  //
+  // One value of any kind, after optional whitespace.
+  bool read_value();
+  // A string; precondition: the cursor is at its opening quote.
+  bool read_string();
+  // A number; precondition: the cursor is at a minus sign or a digit.
+  bool read_number();
+  // A literal; precondition: the cursor is at n, t or f.
+  bool read_literal();
+
+  // Spends one unit of the nesting budget for the container opening at the
+  // cursor; false (with the error held) when the budget is exhausted.
+  bool enter();
+  void leave() { ++depth_; }
+
+  // Records a syntax error after the first `offset` bytes; returns false.
+  bool fail(Syntax syntax, std::size_t offset);
+  // Records a syntax error after the byte at the cursor (or at the end).
+  bool fail_here(Syntax syntax) { return fail(syntax, offset() + 1); }
+  // The held syntax error, positioned.
+  Error error() const;
+  // Any message positioned after the first `offset` bytes of the text.
+  Error error_at(std::string message, std::size_t offset) const {
+    return Error::at(std::move(message), text(), offset);
+  }
+
+  static bool is_whitespace(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+
+ private:
+  bool read_array();
+  bool read_object();
+  bool read_escape(std::string& out);
+  bool read_hex4(std::uint32_t& unit);
+  bool finish_float(const char* start, bool negative, std::uint64_t mantissa, int exponent10,
+                    bool exact);
+
+  const char* begin_;
+  const char* cur_;
+  const char* end_;
+  BufferedTape& tape_;
+  int depth_ = kDepthBudget;
+  Syntax syntax_ = Syntax::kExpectedValue;
+  std::size_t error_offset_ = 0;
+};
+
+// Reads `text`, which must hold exactly one value (whitespace around it
+// allowed), into `tape`. The value stays valid while `text` and `tape` do.
+Result<BufferedValue, Error> read_text(std::string_view text, BufferedTape& tape);
+
+// Reads `text` like `read_text` and builds its owned value tree.
+Result<JsonValue, Error> read_json_value(std::string_view text);
+
+}  // namespace kelvarine::json
+
+#endif  // KELVARINE_JSON_TEXT_READER_H_

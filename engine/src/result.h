@@ -1,0 +1,105 @@
+// A value or the reason there is none: how every fallible operation of the
+// engine reports its outcome. Failures travel as values; nothing here throws.
+//
+// `Result<T, E>` holds exactly one of a `T` or an `E`. Build a success from a
+// `T` and a failure with `fail(error)`. Reading the side that is not held is a
+// programming error (checked by assert in debug builds).
+// `Result<void, E>` holds nothing or an `E`.
+#ifndef KELVARINE_RESULT_H_
+#define KELVARINE_RESULT_H_
+
+#include <cassert>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+namespace kelvarine {
+
+// The failure side of a result on its way into a `Result`.
+template <class E>
+struct Failure {
+  E error;
+};
+
+template <class E>
+Failure<std::decay_t<E>> fail(E&& error) {
+  return Failure<std::decay_t<E>>{std::forward<E>(error)};
+}
+
+template <class T, class E>
+class [[nodiscard]] Result {
+ public:
+  Result(const T& value) : v_(std::in_place_index<0>, value) {}
+  Result(T&& value) : v_(std::in_place_index<0>, std::move(value)) {}
+  template <class F, class = std::enable_if_t<std::is_constructible_v<E, F&&>>>
+  Result(Failure<F>&& failure) : v_(std::in_place_index<1>, std::move(failure.error)) {}
+
+  bool ok() const { return v_.index() == 0; }
+  explicit operator bool() const { return ok(); }
+
+  T& value() & {
+    assert(ok());
+    return std::get<0>(v_);
+  }
+  const T& value() const& {
+    assert(ok());
+    return std::get<0>(v_);
+  }
+  T&& value() && {
+    assert(ok());
+    return std::move(std::get<0>(v_));
+  }
+  E& error() & {
+    assert(!ok());
+    return std::get<1>(v_);
+  }
+  const E& error() const& {
+    assert(!ok());
+    return std::get<1>(v_);
+  }
+  E&& error() && {
+    assert(!ok());
+    return std::move(std::get<1>(v_));
+  }
+
+  T& operator*() & { return value(); }
+  const T& operator*() const& { return value(); }
+  T&& operator*() && { return std::move(*this).value(); }
+  T* operator->() { return &value(); }
+  const T* operator->() const { return &value(); }
+
+ private:
+  std::variant<T, E> v_;
+};
+
+template <class E>
+class [[nodiscard]] Result<void, E> {
+ public:
+  Result() = default;
+  template <class F, class = std::enable_if_t<std::is_constructible_v<E, F&&>>>
+  Result(Failure<F>&& failure) : error_(std::move(failure.error)) {}
+
+  bool ok() const { return !error_.has_value(); }
+  explicit operator bool() const { return ok(); }
+
+  E& error() & {
+    assert(!ok());
+    return *error_;
+  }
+  const E& error() const& {
+    assert(!ok());
+    return *error_;
+  }
+  E&& error() && {
+    assert(!ok());
+    return std::move(*error_);
+  }
+
+ private:
+  std::optional<E> error_;
+};
+
+}  // namespace kelvarine
+
+#endif  // KELVARINE_RESULT_H_
