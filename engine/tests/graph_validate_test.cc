@@ -67,6 +67,11 @@ std::vector<Edge> chain(std::size_t count, std::size_t span) {
   return edges;
 }
 
+// The display text of a validation's fault, empty on success.
+std::string display(const Result<void, GraphError>& result) {
+  return result ? "" : result.error().fmt();
+}
+
 struct Case {
   std::string name;
   Graph graph;
@@ -75,8 +80,7 @@ struct Case {
 
 void check(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
-    std::optional<GraphError> error = c.graph.validate();
-    EXPECT_EQ(error ? error->fmt() : "", c.error) << c.name;
+    EXPECT_EQ(display(c.graph.validate()), c.error) << c.name;
   }
 }
 
@@ -258,25 +262,25 @@ TEST(GraphValidate, ImplicitPortsByKind) {
     };
     Node bus = node("bus", NodeKind::mixBus);
     std::string name(k.kind.name());
-    std::optional<GraphError> as_source =
-        graph({make("k"), bus}, {edge("k", "out", "bus", "in")}).validate();
-    std::optional<GraphError> as_target =
-        graph({bus, make("k")}, {edge("bus", "out", "k", "in")}).validate();
+    std::string as_source =
+        display(graph({make("k"), bus}, {edge("k", "out", "bus", "in")}).validate());
+    std::string as_target =
+        display(graph({bus, make("k")}, {edge("bus", "out", "k", "in")}).validate());
     if (k.kind == NodeKind::virtualEndpoint) {
-      ASSERT_TRUE(as_source);
-      EXPECT_EQ(as_source->kind(), GraphError::Kind::VirtualEndpointAsSource);
+      EXPECT_EQ(as_source, "a virtual endpoint cannot feed a graph");
     } else {
-      EXPECT_EQ(as_source ? as_source->fmt() : "", k.implicit_out ? "" : kBadPort + "k.out")
-          << name;
+      EXPECT_EQ(as_source, k.implicit_out ? "" : kBadPort + "k.out") << name;
     }
-    EXPECT_EQ(as_target ? as_target->fmt() : "", k.implicit_in ? "" : kBadPort + "k.in") << name;
+    EXPECT_EQ(as_target, k.implicit_in ? "" : kBadPort + "k.in") << name;
 
     // Declared ports work on every kind that may start an edge.
     Node declared = ports(make("k"), {"i"}, {"o"});
     if (k.kind.may_start_edge()) {
-      EXPECT_FALSE(graph({declared, bus}, {edge("k", "o", "bus", "in")}).validate()) << name;
+      EXPECT_EQ(display(graph({declared, bus}, {edge("k", "o", "bus", "in")}).validate()), "")
+          << name;
     }
-    EXPECT_FALSE(graph({bus, declared}, {edge("bus", "out", "k", "i")}).validate()) << name;
+    EXPECT_EQ(display(graph({bus, declared}, {edge("bus", "out", "k", "i")}).validate()), "")
+        << name;
   }
 }
 

@@ -7,14 +7,25 @@
 // implicit ports a node has: every kind up to and including `effect` has the
 // implicit output "out", `mixBus` and every kind after it the implicit input
 // "in", and only `virtualEndpoint` may not start an edge.
+//
+// Readers: `from_json` takes a text (the name) or an object of exactly one
+// member (the name as key, an accompanying value that must be null), and
+// checks, in this order, the member count, the name and the accompanying
+// value; `from_name` does the last two. Each failure is one reading error
+// without a position. `EffectKind::from_json` gives no effect for null.
 #ifndef KELVARINE_GRAPH_ENUMERATIONS_H_
 #define KELVARINE_GRAPH_ENUMERATIONS_H_
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
+
+#include "json/error.h"
+#include "json/json_value.h"
+#include "result.h"
 
 namespace kelvarine::graph {
 
@@ -47,6 +58,11 @@ class NodeKind {
   // Whether the node has the port "in" while it declares no input port.
   constexpr bool has_implicit_input() const { return value_ >= mixBus; }
 
+  static Result<NodeKind, json::Error> from_json(json::JsonValue value);
+  // `accompanying` is null when the name came as a text.
+  static Result<NodeKind, json::Error> from_name(std::string_view name,
+                                                 const json::JsonValue* accompanying);
+
   friend constexpr bool operator==(NodeKind, NodeKind) = default;
 
  private:
@@ -76,6 +92,11 @@ class EffectKind {
   std::string_view name() const { return names()[value_]; }
   static std::span<const std::string_view> names();
 
+  static Result<std::optional<EffectKind>, json::Error> from_json(json::JsonValue value);
+  // `accompanying` is null when the name came as a text.
+  static Result<EffectKind, json::Error> from_name(std::string_view name,
+                                                   const json::JsonValue* accompanying);
+
   friend constexpr bool operator==(EffectKind, EffectKind) = default;
 
  private:
@@ -95,6 +116,11 @@ class ChannelLayout {
   constexpr std::size_t position() const { return value_; }
   std::string_view name() const { return names()[value_]; }
   static std::span<const std::string_view> names();
+
+  static Result<ChannelLayout, json::Error> from_json(json::JsonValue value);
+  // `accompanying` is null when the name came as a text.
+  static Result<ChannelLayout, json::Error> from_name(std::string_view name,
+                                                      const json::JsonValue* accompanying);
 
   friend constexpr bool operator==(ChannelLayout, ChannelLayout) = default;
 

@@ -1,6 +1,13 @@
 // The audio routing graph that a host application sends with
 // "configureGraph": nodes joined by edges between named ports.
 //
+// Each record reads from either of two JSON forms: an object with named
+// members (read in ascending key order, unknown members ignored unread), or
+// an array giving the fields by position (trailing optional fields may be
+// left out). Reading checks shapes and kinds only; the first fault met ends
+// the whole read with one reading error, which carries no position. The
+// value tree is consumed: texts are moved out of it, not copied.
+//
 // The records hold exactly what the document gave (texts unchanged, lists in
 // document order, repeats kept) and own all of it. `Graph::validate` decides
 // whether such a graph may be applied: it checks the schema version, the size
@@ -17,6 +24,9 @@
 
 #include "graph/enumerations.h"
 #include "graph/graph_error.h"
+#include "json/error.h"
+#include "json/json_value.h"
+#include "result.h"
 
 namespace kelvarine::graph {
 
@@ -25,12 +35,16 @@ struct Connection {
   std::string nodeId;
   std::string port;
 
+  static Result<Connection, json::Error> from_json(json::JsonValue value);
+
   friend bool operator==(const Connection&, const Connection&) = default;
 };
 
 struct Edge {
   Connection from;
   Connection to;
+
+  static Result<Edge, json::Error> from_json(json::JsonValue value);
 
   friend bool operator==(const Edge&, const Edge&) = default;
 };
@@ -46,6 +60,8 @@ struct Node {
   // Present exactly on `effect` nodes, once validated.
   std::optional<EffectKind> effect;
 
+  static Result<Node, json::Error> from_json(json::JsonValue value);
+
   friend bool operator==(const Node&, const Node&) = default;
 };
 
@@ -54,11 +70,18 @@ struct Graph {
   std::vector<Node> nodes;
   std::vector<Edge> edges;
 
-  // The first fault of the graph, or nothing when it may be applied.
-  std::optional<GraphError> validate() const;
+  static Result<Graph, json::Error> from_json(json::JsonValue value);
+
+  // Success when the graph may be applied, else its first fault.
+  Result<void, GraphError> validate() const;
 
   friend bool operator==(const Graph&, const Graph&) = default;
 };
+
+// The `nodes` and `edges` lists: an array whose elements are read in order;
+// the first element that fails fails the list.
+Result<std::vector<Node>, json::Error> read_nodes(json::JsonValue value);
+Result<std::vector<Edge>, json::Error> read_edges(json::JsonValue value);
 
 }  // namespace kelvarine::graph
 

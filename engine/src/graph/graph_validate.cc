@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "graph/graph.h"
@@ -95,12 +96,12 @@ bool acyclic(std::size_t node_count, std::span<const std::uint32_t> sources,
 
 }  // namespace
 
-std::optional<GraphError> Graph::validate() const {
+Result<void, GraphError> Graph::validate() const {
   if (schemaVersion != GRAPH_SCHEMA_VERSION) {
-    return GraphError::UnsupportedSchemaVersion(schemaVersion);
+    return fail(GraphError::UnsupportedSchemaVersion(schemaVersion));
   }
-  if (nodes.size() > MAX_NODES) return GraphError::TooManyNodes();
-  if (edges.size() > MAX_EDGES) return GraphError::TooManyEdges();
+  if (nodes.size() > MAX_NODES) return fail(GraphError::TooManyNodes());
+  if (edges.size() > MAX_EDGES) return fail(GraphError::TooManyEdges());
 
   // The accepted ids double as the node table: id to position in `nodes`.
   IdTable ids(nodes.size());
@@ -108,10 +109,11 @@ std::optional<GraphError> Graph::validate() const {
   IdTable endpoints;
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     if (auto error = check_node(nodes[i], static_cast<std::uint32_t>(i), ids, ports, endpoints)) {
-      return error;
+      return fail(std::move(*error));
     }
   }
-  if (endpoints.size() > MAX_PUBLISHED_ENDPOINTS) return GraphError::TooManyPublishedEndpoints();
+  if (endpoints.size() > MAX_PUBLISHED_ENDPOINTS)
+    return fail(GraphError::TooManyPublishedEndpoints());
 
   std::vector<std::uint32_t> sources;
   std::vector<std::uint32_t> targets;
@@ -119,26 +121,26 @@ std::optional<GraphError> Graph::validate() const {
   targets.reserve(edges.size());
   for (const Edge& edge : edges) {
     std::optional<std::uint32_t> from = ids.find(edge.from.nodeId);
-    if (!from) return GraphError::MissingNode(edge.from.nodeId);
+    if (!from) return fail(GraphError::MissingNode(edge.from.nodeId));
     std::optional<std::uint32_t> to = ids.find(edge.to.nodeId);
-    if (!to) return GraphError::MissingNode(edge.to.nodeId);
+    if (!to) return fail(GraphError::MissingNode(edge.to.nodeId));
     const Node& source = nodes[*from];
     const Node& target = nodes[*to];
-    if (!source.kind.may_start_edge()) return GraphError::VirtualEndpointAsSource();
+    if (!source.kind.may_start_edge()) return fail(GraphError::VirtualEndpointAsSource());
     if (!has_port(edge.from.port, source.outputPorts, source.kind.has_implicit_output(),
                   kImplicitOutput)) {
-      return GraphError::InvalidPort(edge.from.nodeId, edge.from.port);
+      return fail(GraphError::InvalidPort(edge.from.nodeId, edge.from.port));
     }
     if (!has_port(edge.to.port, target.inputPorts, target.kind.has_implicit_input(),
                   kImplicitInput)) {
-      return GraphError::InvalidPort(edge.to.nodeId, edge.to.port);
+      return fail(GraphError::InvalidPort(edge.to.nodeId, edge.to.port));
     }
     sources.push_back(*from);
     targets.push_back(*to);
   }
 
-  if (!acyclic(nodes.size(), sources, targets)) return GraphError::GraphCycle();
-  return std::nullopt;
+  if (!acyclic(nodes.size(), sources, targets)) return fail(GraphError::GraphCycle());
+  return {};
 }
 
 }  // namespace kelvarine::graph
