@@ -26,8 +26,7 @@ CF_EXTERN_C_BEGIN
 CF_EXPORT OSStatus AudioObjectGetPropertyDataSize(AudioObjectID inObjectID,
                                                   const AudioObjectPropertyAddress* inAddress,
                                                   UInt32 inQualifierDataSize,
-                                                  const void* inQualifierData,
-                                                  UInt32* outDataSize);
+                                                  const void* inQualifierData, UInt32* outDataSize);
 
 // Copies the value of the property into `outData`, writing at most
 // `*ioDataSize` bytes, and stores in `*ioDataSize` the number of bytes

@@ -1,0 +1,118 @@
+// Test hooks of the simulated audio hardware: the system object and the
+// devices that AudioObjectGetPropertyDataSize and AudioObjectGetPropertyData
+// answer for.
+//
+// The system object (kAudioObjectSystemObject) lists, under
+// kAudioHardwarePropertyDevices, first the devices of the plug-ins that the
+// shared plug-in host has loaded (see plugin_host.h), then the devices that
+// tests add, in the order they were added. Properties of plug-in objects are
+// read through the plug-in's driver interface; an added device answers only
+// kAudioObjectPropertyName and kAudioDevicePropertyDeviceUID, in the global
+// scope and main element. An ID that names no object gives
+// kAudioHardwareBadObjectError, a property an object does not have
+// kAudioHardwareUnknownPropertyError.
+//
+// Only tests and benchmarks include this header; the programs under test
+// never know they run on a simulation.
+//
+// Spawned programs are set up through environment variables, read once when
+// the hardware is first used:
+//
+//   DORTALUNE_SIM_PLUGIN_DIR             the plug-in folder ("none": no plug-ins;
+//                                        see plugin_host.h)
+//   DORTALUNE_SIM_DEVICE_<n>_ID          added device n (n = 1, 2, ...; the list
+//   DORTALUNE_SIM_DEVICE_<n>_NAME        stops at the first n for which none of
+//   DORTALUNE_SIM_DEVICE_<n>_NAME_STATUS these is set): its ID (decimal; unset:
+//   DORTALUNE_SIM_DEVICE_<n>_NAME_NO_STRING  a fresh one), its name, or the status
+//   DORTALUNE_SIM_DEVICE_<n>_UID         its name query fails with, or (any
+//   DORTALUNE_SIM_DEVICE_<n>_UID_STATUS  value) a name query that succeeds
+//   DORTALUNE_SIM_DEVICE_<n>_UID_NO_STRING   without a string; the same for the
+//                                        UID. With none of the three set, the
+//                                        property cannot be read.
+//   DORTALUNE_SIM_DEVICE_LIST_SIZE_STATUS  status of every size query of the
+//                                        device list (decimal, signed)
+//   DORTALUNE_SIM_DEVICE_LIST_DATA_STATUS  status of every data query of it
+//   DORTALUNE_SIM_DEVICE_LIST_SIZE_BYTES   byte size that the size query reports
+//                                        instead of 4 per device
+//   DORTALUNE_SIM_DEVICE_LIST_CHANGE     devices gained (positive) or lost
+//                                        (negative, the last ones) by the list
+//                                        between the size and the data query
+//
+// A malformed value ends the process with a message naming the variable.
+#ifndef KD_PLATFORM_SIM_HARDWARE_H_
+#define KD_PLATFORM_SIM_HARDWARE_H_
+
+#include <CoreAudio/AudioHardware.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+// How an added device answers one of its string properties.
+struct StringAnswer {
+  enum class Kind { kText, kNoString, kFails };
+  Kind kind = Kind::kFails;
+  std::string text;                                      // for kText
+  OSStatus status = kAudioHardwareUnknownPropertyError;  // for kFails
+
+  static StringAnswer Text(std::string text) { return {Kind::kText, std::move(text), 0}; }
+  static StringAnswer NoString() { return {Kind::kNoString, {}, 0}; }
+  static StringAnswer Fails(OSStatus status = kAudioHardwareUnknownPropertyError) {
+    return {Kind::kFails, {}, status};
+  }
+};
+
+struct DeviceSpec {
+  AudioObjectID id = kAudioObjectUnknown;  // kAudioObjectUnknown: a fresh ID
+  StringAnswer name;
+  StringAnswer uid;
+};
+
+// Adds a device at the end of the list and returns its ID, or
+// kAudioObjectUnknown when the requested ID is 0, 1 or already taken.
+AudioObjectID AddDevice(const DeviceSpec& device);
+
+// Whether the list shows the devices of loaded plug-ins (by default it does).
+void ShowPluginDevices(bool shown);
+
+// Faults of the device list, in force for every query until changed; a
+// status of 0 lets the query succeed.
+void SetDeviceListSizeStatus(OSStatus status);
+void SetDeviceListDataStatus(OSStatus status);
+// The byte size that the size query reports; nullopt: 4 per listed device.
+void SetDeviceListReportedSize(std::optional<UInt32> bytes);
+// Devices the list gains (positive) or loses (negative, from its end) between
+// a size query and the data query: the data query answers as if they had
+// appeared or gone. Gained entries name no object.
+void SetDeviceListChange(int devices);
+
+// One call of the two property functions, as the hardware received it.
+struct HardwareCall {
+  enum class Kind { kSize, kData };
+  Kind kind;
+  AudioObjectID object;
+  AudioObjectPropertyAddress address;
+  UInt32 qualifier_size;
+  bool has_qualifier;
+  UInt32 data_size;  // data queries: the byte size handed in
+  OSStatus status;   // what the call returned
+};
+
+// Starts (or stops) keeping a log of calls; starting clears it.
+void RecordCalls(bool on);
+std::vector<HardwareCall> RecordedCalls();
+
+// The last string object a data query handed out, kept alive by one
+// reference of the simulation (so a test can count the references left), or
+// null. The next string handed out, or Reset, lets it go.
+CFStringRef LastHandedOutString();
+
+// Removes the added devices and every fault, shows the plug-in devices again
+// and stops the call log. The loaded plug-ins stay loaded.
+void Reset();
+
+}  // namespace sim
+
+#endif  // KD_PLATFORM_SIM_HARDWARE_H_
