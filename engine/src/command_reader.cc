@@ -1,0 +1,238 @@
+#include "command_reader.h"
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "json/describe.h"
+#include "json/text_reader.h"
+
+namespace kelvarine::protocol {
+namespace {
+
+using json::BufferedValue;
+using json::Error;
+using json::NumberKind;
+using json::Syntax;
+using json::TextReader;
+using json::ValueKind;
+
+constexpr std::string_view kProtocolVersionKey = "protocolVersion";
+constexpr std::string_view kRequestIdKey = "requestId";
+constexpr std::string_view kGenerationKey = "generation";
+constexpr std::string_view kCommandExpectation = "struct Command";
+constexpr std::string_view kU32 = "u32";
+constexpr std::string_view kU64 = "u64";
+constexpr std::string_view kString = "a string";
+
+enum class Field { kProtocolVersion, kRequestId, kGeneration, kOther };
+
+Field field_of(std::string_view key) {
+  if (key == kProtocolVersionKey) return Field::kProtocolVersion;
+  if (key == kRequestIdKey) return Field::kRequestId;
+  if (key == kGenerationKey) return Field::kGeneration;
+  return Field::kOther;
+}
+
+// An unsigned integer field of at most `max`: an integer of another range is
+// an invalid value, any other value an invalid type.
+Result<std::uint64_t, Error> integer_field(const BufferedValue& value, std::uint64_t max,
+                                           std::string_view expectation) {
+  if (value.kind() == ValueKind::kNumber) {
+    switch (value.number_kind()) {
+      case NumberKind::kUnsigned:
+        if (value.as_unsigned() <= max) return value.as_unsigned();
+        return fail(
+            Error::invalid_value(json::describe_unsigned(value.as_unsigned()), expectation));
+      case NumberKind::kSigned:
+        return fail(Error::invalid_value(json::describe_signed(value.as_signed()), expectation));
+      case NumberKind::kFloat:
+        break;
+    }
+  }
+  return fail(Error::invalid_type(json::describe(value), expectation));
+}
+
+class EnvelopeReader {
+ public:
+  EnvelopeReader(std::string_view text, json::BufferedTape& tape) : reader_(text, tape) {}
+
+  Result<Command, Error> read() {
+    reader_.skip_whitespace();
+    if (reader_.at_end()) return syntax(Syntax::kEofWhileParsingValue, reader_.offset());
+    if (reader_.peek() != '{') return not_an_object();
+    if (!reader_.enter()) return fail(reader_.error());
+    reader_.advance();
+    if (!read_members()) return fail(members_error());
+    const std::size_t close = reader_.offset();
+
+    if (!protocol_version_) return at(Error::missing_field(kProtocolVersionKey), close);
+    if (!request_id_) return at(Error::missing_field(kRequestIdKey), close);
+    if (!generation_) return at(Error::missing_field(kGenerationKey), close);
+
+    std::vector<json::BufferedMember> members;
+    members.reserve(collected_.size());
+    for (std::uint32_t key : collected_) {
+      members.push_back({reader_.tape().text_of(reader_.tape().node(key)),
+                         BufferedValue(&reader_.tape(), key + 1)});
+    }
+    auto body = CommandBody::read(members);
+    if (!body) return at(std::move(body).error(), close);
+
+    reader_.skip_whitespace();
+    if (!reader_.at_end()) return syntax(Syntax::kTrailingCharacters, reader_.offset() + 1);
+
+    Command command;
+    command.protocolVersion = static_cast<std::uint32_t>(*protocol_version_);
+    command.requestId = std::move(*request_id_);
+    command.generation = *generation_;
+    command.body = std::move(body).value();
+    return command;
+  }
+
+ private:
+  Failure<Error> at(Error error, std::size_t offset) {
+    return fail(std::move(error).positioned(reader_.text(), offset));
+  }
+  Failure<Error> syntax(Syntax s, std::size_t offset) {
+    return at(Error(std::string(json::syntax_text(s))), offset);
+  }
+
+  // The first value is not an object: an array or object is refused before
+  // it is read, any other value once it has been read.
+  Failure<Error> not_an_object() {
+    if (reader_.peek() == '[') {
+      return at(Error::invalid_type(json::describe_sequence(), kCommandExpectation),
+                reader_.offset());
+    }
+    if (!reader_.read_value()) return fail(reader_.error());
+    return at(
+        Error::invalid_type(json::describe(BufferedValue(&reader_.tape(), 0)), kCommandExpectation),
+        reader_.offset());
+  }
+
+  // Reads the members up to and including the closing brace. False when the
+  // reader holds a syntax error or `error_` an envelope error.
+  bool read_members() {
+    reader_.skip_whitespace();
+    if (reader_.at_end()) return reader_.fail(Syntax::kEofWhileParsingObject, reader_.offset());
+    if (reader_.peek() == '}') {
+      reader_.advance();
+      return true;
+    }
+    json::BufferedTape& tape = reader_.tape();
+    for (;;) {
+      if (reader_.peek() != '"') return reader_.fail_here(Syntax::kKeyMustBeAString);
+      const std::uint32_t key = tape.node_count();
+      if (!reader_.read_string()) return false;
+      const Field field = field_of(tape.text_of(tape.node(key)));
+      reader_.skip_whitespace();
+      if (field != Field::kOther) {
+        tape.truncate(key);
+        if (seen(field)) {
+          return envelope_error(
+              Error::duplicate_field(field == Field::kProtocolVersion ? kProtocolVersionKey
+                                     : field == Field::kRequestId     ? kRequestIdKey
+                                                                      : kGenerationKey),
+              reader_.offset());
+        }
+      }
+      if (reader_.at_end()) return reader_.fail(Syntax::kEofWhileParsingObject, reader_.offset());
+      if (reader_.peek() != ':') return reader_.fail_here(Syntax::kExpectedColon);
+      reader_.advance();
+      if (field == Field::kOther) {
+        collected_.push_back(key);
+        if (!reader_.read_value()) return false;
+      } else if (!read_field(field)) {
+        return false;
+      }
+      reader_.skip_whitespace();
+      if (reader_.at_end()) return reader_.fail(Syntax::kEofWhileParsingObject, reader_.offset());
+      if (reader_.peek() == ',') {
+        reader_.advance();
+        reader_.skip_whitespace();
+        if (reader_.at_end()) return reader_.fail(Syntax::kEofWhileParsingValue, reader_.offset());
+        if (reader_.peek() == '}') return reader_.fail_here(Syntax::kTrailingComma);
+        continue;
+      }
+      if (reader_.peek() == '}') break;
+      return reader_.fail_here(Syntax::kExpectedObjectCommaOrEnd);
+    }
+    reader_.advance();
+    reader_.leave();
+    return true;
+  }
+
+  bool seen(Field field) const {
+    switch (field) {
+      case Field::kProtocolVersion:
+        return protocol_version_.has_value();
+      case Field::kRequestId:
+        return request_id_.has_value();
+      default:
+        return generation_.has_value();
+    }
+  }
+
+  // Reads the value of an envelope field; the tape keeps nothing of it.
+  bool read_field(Field field) {
+    reader_.skip_whitespace();
+    if (reader_.at_end()) return reader_.fail(Syntax::kEofWhileParsingValue, reader_.offset());
+    const std::string_view expectation = field == Field::kProtocolVersion ? kU32
+                                         : field == Field::kGeneration    ? kU64
+                                                                          : kString;
+    const char first = reader_.peek();
+    if (first == '[' || first == '{') {
+      return envelope_error(
+          Error::invalid_type(first == '[' ? json::describe_sequence() : json::describe_map(),
+                              expectation),
+          reader_.offset());
+    }
+    json::BufferedTape& tape = reader_.tape();
+    const std::uint32_t node = tape.node_count();
+    if (!reader_.read_value()) return false;
+    const BufferedValue value(&tape, node);
+    if (field == Field::kRequestId) {
+      if (!value.is_text()) {
+        return envelope_error(Error::invalid_type(json::describe(value), expectation),
+                              reader_.offset());
+      }
+      request_id_.emplace(value.as_text());
+    } else {
+      const std::uint64_t max = field == Field::kProtocolVersion
+                                    ? std::numeric_limits<std::uint32_t>::max()
+                                    : std::numeric_limits<std::uint64_t>::max();
+      auto number = integer_field(value, max, expectation);
+      if (!number) return envelope_error(std::move(number).error(), reader_.offset());
+      (field == Field::kProtocolVersion ? protocol_version_ : generation_) = *number;
+    }
+    tape.truncate(node);
+    return true;
+  }
+
+  // Records an error about an envelope field, positioned; returns false.
+  bool envelope_error(Error error, std::size_t offset) {
+    envelope_error_ = std::move(error).positioned(reader_.text(), offset);
+    return false;
+  }
+
+  // The error of a failed `read_members`.
+  Error members_error() const { return envelope_error_ ? *envelope_error_ : reader_.error(); }
+
+  TextReader reader_;
+  std::optional<std::uint64_t> protocol_version_;
+  std::optional<std::string> request_id_;
+  std::optional<std::uint64_t> generation_;
+  std::vector<std::uint32_t> collected_;  // key nodes of the other members
+  std::optional<Error> envelope_error_;
+};
+
+}  // namespace
+
+Result<Command, Error> read_command(std::string_view text, json::BufferedTape& tape) {
+  EnvelopeReader reader(text, tape);
+  return reader.read();
+}
+
+}  // namespace kelvarine::protocol

@@ -1,0 +1,47 @@
+#include "decoder.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "command_reader.h"
+#include "engine_limits.h"
+
+namespace kelvarine::protocol {
+
+Result<std::vector<Command>, FrameError> Decoder::push(std::string_view bytes) {
+  buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+  std::vector<Command> commands;
+  std::optional<FrameError> failure;
+  std::size_t consumed = 0;
+  while (buffer_.size() - consumed >= 4) {
+    const auto* header = reinterpret_cast<const unsigned char*>(buffer_.data() + consumed);
+    const std::uint32_t length =
+        static_cast<std::uint32_t>(header[0]) << 24 | static_cast<std::uint32_t>(header[1]) << 16 |
+        static_cast<std::uint32_t>(header[2]) << 8 | static_cast<std::uint32_t>(header[3]);
+    if (length > MAX_FRAME_BYTES) {
+      failure = FrameError::too_large();
+      break;
+    }
+    if (buffer_.size() - consumed - 4 < length) break;
+    auto command = read_command(std::string_view(buffer_.data() + consumed + 4, length), tape_);
+    if (!command) {
+      failure = FrameError::invalid_json(std::move(command).error());
+      break;
+    }
+    if (command->protocolVersion != PROTOCOL_VERSION) {
+      failure = FrameError::unsupported_version();
+      break;
+    }
+    consumed += 4 + length;
+    commands.push_back(std::move(command).value());
+  }
+  // The frames decoded in this call are gone even when a later one failed;
+  // what remains moves to the front once.
+  if (consumed > 0)
+    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(consumed));
+  tape_.reset({});
+  if (failure) return fail(std::move(*failure));
+  return commands;
+}
+
+}  // namespace kelvarine::protocol
