@@ -34,7 +34,7 @@ SinkError SinkError::deviceNotFound(std::string uid) {
   return SinkError(Case::deviceNotFound, std::move(uid), 0, SinkOperation::createUnit);
 }
 
-SinkError SinkError::coreAudio(std::int32_t status, SinkOperation operation) {
+SinkError SinkError::coreAudio(OSStatus status, SinkOperation operation) {
   return SinkError(Case::coreAudio, {}, status, operation);
 }
 

@@ -4,7 +4,8 @@
 #ifndef DORTALUNE_SINK_SINK_ERROR_H_
 #define DORTALUNE_SINK_SINK_ERROR_H_
 
-#include <cstdint>
+#include <CoreFoundation/CFBase.h>
+
 #include <string>
 #include <string_view>
 
@@ -35,7 +36,7 @@ class SinkError {
   // No device has `uid`.
   static SinkError deviceNotFound(std::string uid);
   // `operation` failed with CoreAudio `status`.
-  static SinkError coreAudio(std::int32_t status, SinkOperation operation);
+  static SinkError coreAudio(OSStatus status, SinkOperation operation);
   // The system offers no HAL output unit.
   static SinkError outputUnitUnavailable();
   // The command line is not made of "--device-uid" pairs.
@@ -45,7 +46,7 @@ class SinkError {
   // The UID of `deviceNotFound`; empty for the other cases.
   const std::string& uid() const { return uid_; }
   // Status and operation of `coreAudio`; 0 and `createUnit` for the others.
-  std::int32_t status() const { return status_; }
+  OSStatus status() const { return status_; }
   SinkOperation operation() const { return operation_; }
 
   // The display text, never empty; payload texts are inserted unchanged.
@@ -54,12 +55,12 @@ class SinkError {
   friend bool operator==(const SinkError&, const SinkError&) = default;
 
  private:
-  SinkError(Case c, std::string uid, std::int32_t status, SinkOperation operation)
+  SinkError(Case c, std::string uid, OSStatus status, SinkOperation operation)
       : case_(c), uid_(std::move(uid)), status_(status), operation_(operation) {}
 
   Case case_;
   std::string uid_;
-  std::int32_t status_;
+  OSStatus status_;
   SinkOperation operation_;
 };
 
