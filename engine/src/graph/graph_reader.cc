@@ -43,35 +43,30 @@ constexpr RecordShape kEdgeShape = {"struct Edge", "struct Edge with 2 elements"
 constexpr RecordShape kConnectionShape = {"struct Connection", "struct Connection with 2 elements",
                                           kConnectionFields, 2};
 
-// Reads `value` into a default-made `Record`, `read_field(record, i, value)`
-// reading field i of `shape.fields`.
+// Reads `value` into `record`, which holds the defaults, `read_field(record,
+// i, value)` reading field i of `shape.fields`. Values are consumed in place.
 template <class Record, class ReadField>
-Result<Record, Error> read_record(JsonValue&& value, const RecordShape& shape,
-                                  ReadField read_field) {
-  Record record;
+Status read_record(JsonValue& value, Record& record, const RecordShape& shape,
+                   ReadField read_field) {
   if (value.is_object()) {
     std::uint32_t seen = 0;
     for (json::JsonMember& member : value.as_object()) {
       std::size_t field = 0;
       while (field < shape.fields.size() && shape.fields[field] != member.key) ++field;
       if (field == shape.fields.size()) continue;
-      if (Status status = read_field(record, field, std::move(member.value)); !status) {
-        return fail(std::move(status).error());
-      }
+      if (Status status = read_field(record, field, member.value); !status) return status;
       seen |= 1u << field;
     }
     for (std::size_t field = 0; field < shape.required; ++field) {
       if ((seen & (1u << field)) == 0) return fail(Error::missing_field(shape.fields[field]));
     }
-    return record;
+    return {};
   }
   if (value.is_array()) {
     json::JsonArray& elements = value.as_array();
     const std::size_t given = std::min(elements.size(), shape.fields.size());
     for (std::size_t field = 0; field < given; ++field) {
-      if (Status status = read_field(record, field, std::move(elements[field])); !status) {
-        return fail(std::move(status).error());
-      }
+      if (Status status = read_field(record, field, elements[field]); !status) return status;
     }
     if (elements.size() < shape.required) {
       return fail(Error::invalid_length(elements.size(), shape.length_text));
@@ -79,27 +74,27 @@ Result<Record, Error> read_record(JsonValue&& value, const RecordShape& shape,
     if (elements.size() > shape.fields.size()) {
       return fail(Error::invalid_length(elements.size(), "fewer elements in array"));
     }
-    return record;
+    return {};
   }
   return fail(Error::invalid_type(json::describe(value), shape.type_text));
 }
 
 // Field readers: each stores a successfully read value into `out`.
 
-Status read_text(JsonValue&& value, std::string& out) {
+Status read_text(JsonValue& value, std::string& out) {
   if (!value.is_text()) return fail(Error::invalid_type(json::describe(value), "a string"));
   out = std::move(value.as_text());
   return {};
 }
 
-Status read_optional_text(JsonValue&& value, std::optional<std::string>& out) {
+Status read_optional_text(JsonValue& value, std::optional<std::string>& out) {
   if (value.is_null()) return {};
   if (!value.is_text()) return fail(Error::invalid_type(json::describe(value), "a string"));
   out = std::move(value.as_text());
   return {};
 }
 
-Status read_text_list(JsonValue&& value, std::vector<std::string>& out) {
+Status read_text_list(JsonValue& value, std::vector<std::string>& out) {
   if (!value.is_array()) return fail(Error::invalid_type(json::describe(value), "a sequence"));
   json::JsonArray& elements = value.as_array();
   out.clear();
@@ -129,7 +124,7 @@ Status read_u32(const JsonValue& value, std::uint32_t& out) {
   return fail(Error::invalid_type(json::describe(value), kU32));
 }
 
-// Stores a reader's value into `out`, or passes its error on.
+// Stores an enumeration reader's value into `out`, or passes its error on.
 template <class T, class U>
 Status store(Result<T, Error>&& result, U& out) {
   if (!result) return fail(std::move(result).error());
@@ -137,80 +132,103 @@ Status store(Result<T, Error>&& result, U& out) {
   return {};
 }
 
-// Reads a list of records, each element by `read_element`.
+Status read_connection(JsonValue& value, Connection& out) {
+  return read_record(value, out, kConnectionShape,
+                     [](Connection& connection, std::size_t field, JsonValue& v) {
+                       return read_text(v, field == 0 ? connection.nodeId : connection.port);
+                     });
+}
+
+Status read_edge(JsonValue& value, Edge& out) {
+  return read_record(value, out, kEdgeShape, [](Edge& edge, std::size_t field, JsonValue& v) {
+    return read_connection(v, field == 0 ? edge.from : edge.to);
+  });
+}
+
+Status read_node(JsonValue& value, Node& out) {
+  return read_record(value, out, kNodeShape, [](Node& node, std::size_t field, JsonValue& v) {
+    switch (field) {
+      case 0:
+        return read_text(v, node.id);
+      case 1:
+        return store(NodeKind::from_json(std::move(v)), node.kind);
+      case 2:
+        return read_optional_text(v, node.endpointId);
+      case 3:
+        return store(ChannelLayout::from_json(std::move(v)), node.channelLayout);
+      case 4:
+        return read_text_list(v, node.inputPorts);
+      case 5:
+        return read_text_list(v, node.outputPorts);
+      default:
+        return store(EffectKind::from_json(std::move(v)), node.effect);
+    }
+  });
+}
+
+// Reads a list of records, each element by `read_element` into a record
+// made in place.
 template <class Record, class ReadElement>
-Result<std::vector<Record>, Error> read_list(JsonValue&& value, ReadElement read_element) {
+Status read_list(JsonValue& value, std::vector<Record>& out, ReadElement read_element) {
   if (!value.is_array()) return fail(Error::invalid_type(json::describe(value), "a sequence"));
   json::JsonArray& elements = value.as_array();
-  std::vector<Record> records;
-  records.reserve(elements.size());
+  out.clear();
+  out.reserve(elements.size());
   for (JsonValue& element : elements) {
-    Result<Record, Error> record = read_element(std::move(element));
-    if (!record) return fail(std::move(record).error());
-    records.push_back(std::move(record).value());
+    if (Status status = read_element(element, out.emplace_back()); !status) return status;
   }
-  return records;
+  return {};
+}
+
+Status read_graph(JsonValue& value, Graph& out) {
+  return read_record(value, out, kGraphShape, [](Graph& graph, std::size_t field, JsonValue& v) {
+    switch (field) {
+      case 0:
+        return read_u32(v, graph.schemaVersion);
+      case 1:
+        return read_list(v, graph.nodes, read_node);
+      default:
+        return read_list(v, graph.edges, read_edge);
+    }
+  });
+}
+
+// The public readers own their value; each consumes it and gives the record.
+template <class Record>
+Result<Record, Error> read_owned(JsonValue value, Status (*read)(JsonValue&, Record&)) {
+  Record record;
+  if (Status status = read(value, record); !status) return fail(std::move(status).error());
+  return record;
 }
 
 }  // namespace
 
 Result<Connection, Error> Connection::from_json(JsonValue value) {
-  return read_record<Connection>(
-      std::move(value), kConnectionShape,
-      [](Connection& connection, std::size_t field, JsonValue&& v) -> Status {
-        return read_text(std::move(v), field == 0 ? connection.nodeId : connection.port);
-      });
+  return read_owned(std::move(value), read_connection);
 }
 
 Result<Edge, Error> Edge::from_json(JsonValue value) {
-  return read_record<Edge>(
-      std::move(value), kEdgeShape, [](Edge& edge, std::size_t field, JsonValue&& v) -> Status {
-        return store(Connection::from_json(std::move(v)), field == 0 ? edge.from : edge.to);
-      });
+  return read_owned(std::move(value), read_edge);
 }
 
 Result<Node, Error> Node::from_json(JsonValue value) {
-  return read_record<Node>(
-      std::move(value), kNodeShape, [](Node& node, std::size_t field, JsonValue&& v) -> Status {
-        switch (field) {
-          case 0:
-            return read_text(std::move(v), node.id);
-          case 1:
-            return store(NodeKind::from_json(std::move(v)), node.kind);
-          case 2:
-            return read_optional_text(std::move(v), node.endpointId);
-          case 3:
-            return store(ChannelLayout::from_json(std::move(v)), node.channelLayout);
-          case 4:
-            return read_text_list(std::move(v), node.inputPorts);
-          case 5:
-            return read_text_list(std::move(v), node.outputPorts);
-          default:
-            return store(EffectKind::from_json(std::move(v)), node.effect);
-        }
-      });
+  return read_owned(std::move(value), read_node);
 }
 
 Result<std::vector<Node>, Error> read_nodes(JsonValue value) {
-  return read_list<Node>(std::move(value), &Node::from_json);
+  return read_owned<std::vector<Node>>(std::move(value), [](JsonValue& v, std::vector<Node>& out) {
+    return read_list(v, out, read_node);
+  });
 }
 
 Result<std::vector<Edge>, Error> read_edges(JsonValue value) {
-  return read_list<Edge>(std::move(value), &Edge::from_json);
+  return read_owned<std::vector<Edge>>(std::move(value), [](JsonValue& v, std::vector<Edge>& out) {
+    return read_list(v, out, read_edge);
+  });
 }
 
 Result<Graph, Error> Graph::from_json(JsonValue value) {
-  return read_record<Graph>(std::move(value), kGraphShape,
-                            [](Graph& graph, std::size_t field, JsonValue&& v) -> Status {
-                              switch (field) {
-                                case 0:
-                                  return read_u32(v, graph.schemaVersion);
-                                case 1:
-                                  return store(read_nodes(std::move(v)), graph.nodes);
-                                default:
-                                  return store(read_edges(std::move(v)), graph.edges);
-                              }
-                            });
+  return read_owned(std::move(value), read_graph);
 }
 
 }  // namespace kelvarine::graph

@@ -32,6 +32,7 @@ class IdTable {
 
  private:
   struct Slot {
+    std::uint64_t hash = 0;
     const char* data = nullptr;
     std::uint32_t size = 0;
     std::uint32_t value = 0;
