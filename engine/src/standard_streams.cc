@@ -20,14 +20,14 @@ void prepare_standard_streams() {
   signal(SIGPIPE, SIG_IGN);
 }
 
-ReadOutcome StandardInput::read(char* buffer, std::size_t size) {
+Result<std::size_t, IoError> StandardInput::read(char* buffer, std::size_t size) {
   const ssize_t n = ::read(STDIN_FILENO, buffer, size);
-  if (n >= 0) return {static_cast<std::size_t>(n), 0};
-  if (errno == EBADF) return {0, 0};
-  return {0, errno};
+  if (n >= 0) return static_cast<std::size_t>(n);
+  if (errno == EBADF) return std::size_t{0};
+  return fail(IoError::os(errno));
 }
 
-int StandardOutput::write_all(std::string_view bytes) {
+Result<void, IoError> StandardOutput::write_all(std::string_view bytes) {
   const char* p = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
@@ -37,12 +37,14 @@ int StandardOutput::write_all(std::string_view bytes) {
       left -= static_cast<std::size_t>(n);
       continue;
     }
-    if (n == 0) return kWriteZero;
+    if (n == 0) {
+      return fail(IoError::simple(IoErrorKind::kWriteZero, "failed to write whole buffer"));
+    }
     if (errno == EINTR) continue;
-    if (errno == EBADF) return 0;
-    return errno;
+    if (errno == EBADF) return {};
+    return fail(IoError::os(errno));
   }
-  return 0;
+  return {};
 }
 
 }  // namespace kelvarine
