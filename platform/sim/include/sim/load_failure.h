@@ -25,8 +25,8 @@ std::string_view LoadErrorText(LoadError error);
 
 struct LoadFailure {
   LoadError error;
-  std::string path;    // the folder, manifest or module concerned
-  std::string detail;  // the loader's own message, when it gave one
+  std::string path;     // the folder, manifest or module concerned
+  std::string detail;   // the loader's own message, when it gave one
   OSStatus status = 0;  // the driver's status, for kInitializeFailed
 
   // The error's text, the path, and the detail or status when present.

@@ -28,6 +28,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -73,6 +74,8 @@ class PluginHost {
   std::optional<LoadFailure> LoadModule(const std::string& module_path,
                                         const std::string& factory_name);
   size_t PluginCount() const;
+  // The plug-in objects of the loaded plug-ins, in load order.
+  std::vector<AudioObjectID> PluginObjectIDs() const;
 
   // A fresh host-side object ID, never 0 (unknown) or 1 (the system object).
   AudioObjectID NewObjectID();
@@ -161,15 +164,27 @@ class PluginHost {
     size_t plugin;
     AudioObjectID driver_id;
   };
+  struct DeviceRecord {
+    size_t plugin;
+    AudioObjectID driver_device;
+    AudioObjectID driver_output_stream;
+    AudioObjectID driver_input_stream;
+    Float64 sample_rate;
+  };
   struct HostTable;
 
   std::optional<ObjectRef> Find(AudioObjectID object) const;
+  std::optional<DeviceRecord> FindDevice(AudioObjectID device) const;
+  // Re-reads the device lists and streams when a driver reported changes.
+  void RefreshIfChanged() const;
+  void ReadDevices(size_t plugin) const;
   AudioObjectID HostID(size_t plugin, AudioObjectID driver_id) const;
   void TranslateObjectIDs(size_t plugin, const AudioObjectPropertyAddress& address, UInt32 size,
                           void* data) const;
   OSStatus RunCycleOperations(AudioObjectID device, UInt32 client_id, Float64 sample_time,
                               std::span<Float32> buffer, bool output);
 
+  static PluginHost* HostOf(AudioServerPlugInHostRef host);
   static OSStatus OnPropertiesChanged(AudioServerPlugInHostRef host, AudioObjectID object,
                                       UInt32 count, const AudioObjectPropertyAddress* addresses);
   static OSStatus OnCopyFromStorage(AudioServerPlugInHostRef host, CFStringRef key,
@@ -181,12 +196,16 @@ class PluginHost {
                                                      AudioObjectID device, UInt64 action,
                                                      void* info);
 
-  std::unique_ptr<HostTable> table_;
   std::vector<std::unique_ptr<Plugin>> plugins_;
-  mutable std::mutex ids_mutex_;  // guards the two maps
+  mutable std::mutex ids_mutex_;  // guards the maps below
   mutable std::map<AudioObjectID, ObjectRef> by_host_id_;
   mutable std::map<std::pair<size_t, AudioObjectID>, AudioObjectID> by_driver_id_;
-  std::atomic<AudioObjectID> next_id_{2};
+  mutable std::map<AudioObjectID, DeviceRecord> devices_;
+  mutable std::vector<std::vector<AudioObjectID>> device_lists_;  // per plug-in
+  std::mutex started_mutex_;
+  std::multiset<std::pair<AudioObjectID, UInt32>> started_;
+  mutable std::atomic<AudioObjectID> next_id_{2};
+  mutable std::atomic<bool> changed_{false};
   std::atomic<UInt64> properties_changed_{0};
   std::atomic<UInt64> cycle_counter_{0};
 };

@@ -1,0 +1,49 @@
+#include <cstring>
+
+#include <aspl/MuteControl.hpp>
+
+namespace aspl {
+
+MuteControl::MuteControl(std::shared_ptr<const Context> context,
+                         const MuteControlParameters& params)
+    : Object(std::move(context), kAudioMuteControlClassID, kAudioBooleanControlClassID),
+      params_(params) {}
+
+void MuteControl::SetIsMuted(bool muted) {
+  muted_.store(muted);
+}
+
+void MuteControl::ApplyProcessing(Float32* frames, UInt32 frameCount, UInt32 channelCount) const {
+  if (frames == nullptr || !muted_.load(std::memory_order_relaxed)) return;
+  std::memset(frames, 0, static_cast<size_t>(frameCount) * channelCount * sizeof(Float32));
+}
+
+std::optional<PropertyValue> MuteControl::GetPropertyValue(
+    const AudioObjectPropertyAddress& address, UInt32 qualifier_size, const void* qualifier) const {
+  switch (address.mSelector) {
+    case kAudioControlPropertyScope:
+      return UInt32{params_.Scope};
+    case kAudioControlPropertyElement:
+      return UInt32{params_.Element};
+    case kAudioBooleanControlPropertyValue:
+      return UInt32{GetIsMuted() ? 1u : 0u};
+    default:
+      return Object::GetPropertyValue(address, qualifier_size, qualifier);
+  }
+}
+
+bool MuteControl::IsSettable(const AudioObjectPropertyAddress& address) const {
+  return address.mSelector == kAudioBooleanControlPropertyValue;
+}
+
+OSStatus MuteControl::SetPropertyValue(const AudioObjectPropertyAddress&, UInt32 in_size,
+                                       const void* in_data) {
+  UInt32 value;
+  if (in_size < sizeof value) return kAudioHardwareBadPropertySizeError;
+  std::memcpy(&value, in_data, sizeof value);
+  SetIsMuted(value != 0);
+  NotifyPropertiesChanged({kAudioBooleanControlPropertyValue});
+  return kAudioHardwareNoError;
+}
+
+}  // namespace aspl

@@ -1,0 +1,36 @@
+// A client of a device: one process's connection to it, as the audio server
+// introduces it.
+#ifndef KD_PLATFORM_ASPL_CLIENT_HPP_
+#define KD_PLATFORM_ASPL_CLIENT_HPP_
+
+#include <CoreAudio/AudioServerPlugIn.h>
+#include <sys/types.h>
+
+#include <string>
+
+namespace aspl {
+
+struct ClientInfo {
+  UInt32 ClientID = 0;
+  pid_t ProcessID = 0;
+  bool IsNativeEndian = true;
+  std::string BundleID;
+};
+
+class Client {
+ public:
+  explicit Client(const ClientInfo& info) : info_(info) {}
+  virtual ~Client() = default;
+
+  UInt32 GetClientID() const { return info_.ClientID; }
+  pid_t GetProcessID() const { return info_.ProcessID; }
+  bool GetIsNativeEndian() const { return info_.IsNativeEndian; }
+  const std::string& GetBundleID() const { return info_.BundleID; }
+
+ private:
+  ClientInfo info_;
+};
+
+}  // namespace aspl
+
+#endif  // KD_PLATFORM_ASPL_CLIENT_HPP_
