@@ -1,5 +1,5 @@
 // Reading and validating a maximal graph document: 256 nodes and 1,024 edges
-// in the keyed form, about 120 KB of JSON. The whole path (text to value
+// in the keyed form, about 130 KB of JSON. The whole path (text to value
 // tree, tree to `Graph`, validation) runs beside simdjson's DOM parse of the
 // same text, and beside each of its own steps, so their rates can be compared
 // within one run.
@@ -29,7 +29,7 @@ std::string maximal_graph() {
   constexpr int kNodes = 256;
   constexpr int kEdges = 1024;
   constexpr int kSources = 248;
-  std::string out = "{\"schemaVersion\": 1,\n \"nodes\": [\n";
+  std::string out = "{\"schemaVersion\":1,\n\"nodes\":[\n";
   for (int i = 0; i < kNodes; ++i) {
     const char* kind = i < 4           ? "physicalInput"
                        : i >= 252      ? "virtualEndpoint"
@@ -37,24 +37,24 @@ std::string maximal_graph() {
                        : i % 3 == 0    ? "effect"
                        : i % 3 == 1    ? "mixBus"
                                        : "monitorBus";
-    out += "  {\"id\": \"" + id("routing-node", i) + "\", \"kind\": \"" + kind + "\"";
-    out += ", \"channelLayout\": \"" + std::string(i % 2 ? "stereo" : "mono") + "\"";
-    out += ", \"inputPorts\": [], \"outputPorts\": []";
-    if (i >= 252) out += ", \"endpointId\": \"" + id("published-endpoint", i) + "\"";
-    if (std::string(kind) == "effect") out += ", \"effect\": \"compressor\"";
+    out += "{\"id\":\"" + id("routing-node", i) + "\",\"kind\":\"" + kind + "\"";
+    out += ",\"channelLayout\":\"" + std::string(i % 2 ? "stereo" : "mono") + "\"";
+    out += ",\"inputPorts\":[],\"outputPorts\":[]";
+    if (i >= 252) out += ",\"endpointId\":\"" + id("published-endpoint", i) + "\"";
+    if (std::string(kind) == "effect") out += ",\"effect\":\"compressor\"";
     out += i + 1 < kNodes ? "},\n" : "}\n";
   }
-  out += " ],\n \"edges\": [\n";
+  out += "],\n\"edges\":[\n";
   for (int e = 0; e < kEdges; ++e) {
     const int from = e % kSources;
     int to = from + 1 + e / kSources;
     if (to < 4) to = 4;
-    out += "  {\"from\": {\"nodeId\": \"" + id("routing-node", from) +
-           "\", \"port\": \"out\"}, \"to\": {\"nodeId\": \"" + id("routing-node", to) +
-           "\", \"port\": \"in\"}}";
+    out += "{\"from\":{\"nodeId\":\"" + id("routing-node", from) +
+           "\",\"port\":\"out\"},\"to\":{\"nodeId\":\"" + id("routing-node", to) +
+           "\",\"port\":\"in\"}}";
     out += e + 1 < kEdges ? ",\n" : "\n";
   }
-  out += " ]}\n";
+  out += "]}\n";
   return out;
 }
 
