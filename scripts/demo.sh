@@ -1,7 +1,98 @@
 #!/usr/bin/env bash
-# Builds the system and runs its main job.
+# Builds the system and runs its main job: a short scripted session with
+# kelvarine-engine, each response shown as the engine sent it. Every section
+# is a function; `main` at the bottom runs them in order.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc 2>/dev/null || echo 4)"
-echo "Built everything under build/default. The programs are not yet ready to run."
+
+build_dir=build/default
+bin_dir=${build_dir}/bin
+
+build() {
+  cmake --preset default >/dev/null
+  cmake --build --preset default -j "$(nproc 2>/dev/null || echo 4)" --target kelvarine-engine >/dev/null
+  echo "Built kelvarine-engine under ${build_dir}."
+}
+
+# Prints one control frame: a 4-byte big-endian length, then the JSON text.
+frame() {
+  local LC_ALL=C
+  local json=$1 n=${#1}
+  printf "\\x$(printf %02x $((n >> 24 & 255)))\\x$(printf %02x $((n >> 16 & 255)))"
+  printf "\\x$(printf %02x $((n >> 8 & 255)))\\x$(printf %02x $((n & 255)))"
+  printf '%s' "${json}"
+}
+
+# Prints a command frame: requestId, generation, then the "type" and
+# "payload" members.
+command_frame() {
+  frame "{\"protocolVersion\":1,\"requestId\":\"$1\",\"generation\":$2,$3}"
+}
+
+# Shows each response frame of the file $1, its length and its JSON text,
+# under the matching line of the remaining arguments (what was asked).
+show_responses() {
+  local file=$1 size offset=0 length
+  shift
+  size=$(wc -c <"${file}")
+  while ((offset + 4 <= size)); do
+    if (($# > 0)); then
+      echo "  -> $1"
+      shift
+    fi
+    read -r -a header < <(od -An -tu1 -j "${offset}" -N 4 "${file}")
+    length=$(((header[0] << 24) | (header[1] << 16) | (header[2] << 8) | header[3]))
+    printf '  <- %4d bytes  ' "${length}"
+    tail -c +"$((offset + 5))" "${file}" | head -c "${length}"
+    echo
+    offset=$((offset + 4 + length))
+  done
+}
+
+engine_session() {
+  echo
+  echo "== kelvarine-engine: a scripted session =="
+  local work
+  work=$(mktemp -d)
+  chmod 700 "${work}"
+  # The input holds the token: never leave it behind.
+  trap 'rm -rf "${work}"' EXIT
+  # A fresh random token for this session, handed over only through the
+  # environment and the "hello" frame; it is never shown.
+  KELVARINE_ENGINE_TOKEN=$(head -c 36 /dev/urandom | base64 | tr -d '\n/+=' | head -c 40)
+  export KELVARINE_ENGINE_TOKEN
+
+  local graph='{"schemaVersion":1,"nodes":[{"id":"mic","kind":"physicalInput"},{"id":"voice","kind":"effect","effect":"gain"},{"id":"vmic","kind":"virtualEndpoint","endpointId":"kelvarine.virtual-mic"}],"edges":[{"from":{"nodeId":"mic","port":"out"},"to":{"nodeId":"voice","port":"in"}},{"from":{"nodeId":"voice","port":"out"},"to":{"nodeId":"vmic","port":"in"}}]}'
+  local cycle='{"schemaVersion":1,"nodes":[{"id":"a","kind":"mixBus"},{"id":"b","kind":"mixBus"}],"edges":[{"from":{"nodeId":"a","port":"out"},"to":{"nodeId":"b","port":"in"}},{"from":{"nodeId":"b","port":"out"},"to":{"nodeId":"a","port":"in"}}]}'
+  {
+    command_frame req-1 0 "\"type\":\"hello\",\"payload\":{\"token\":\"${KELVARINE_ENGINE_TOKEN}\"}"
+    command_frame req-2 1 "\"type\":\"configureGraph\",\"payload\":{\"graph\":${graph}}"
+    command_frame req-3 1 '"type":"start","payload":{"mode":"shadow"}'
+    command_frame req-4 1 '"type":"getSnapshot"'
+    command_frame req-5 2 "\"type\":\"configureGraph\",\"payload\":{\"graph\":${cycle}}"
+    command_frame req-6 2 '"type":"shutdown"'
+  } >"${work}/in"
+  local asked=(
+    "hello, with the token from KELVARINE_ENGINE_TOKEN (not shown)"
+    "configureGraph, generation 1: microphone -> gain -> virtual endpoint"
+    "start in shadow mode"
+    "getSnapshot"
+    "configureGraph, generation 2: two buses feeding each other"
+    "shutdown"
+  )
+  local status=0
+  "${bin_dir}/kelvarine-engine" <"${work}/in" >"${work}/out" 2>"${work}/err" || status=$?
+  unset KELVARINE_ENGINE_TOKEN
+  show_responses "${work}/out" "${asked[@]}"
+  if [[ -s "${work}/err" ]]; then sed 's/^/  stderr: /' "${work}/err"; fi
+  echo "  engine exit status: ${status}"
+  rm -rf "${work}"
+  return "${status}"
+}
+
+main() {
+  build
+  engine_session
+}
+
+main "$@"
