@@ -56,7 +56,7 @@ engine_session() {
   work=$(mktemp -d)
   chmod 700 "${work}"
   # The input holds the token: never leave it behind.
-  trap 'rm -rf "${work}"' EXIT
+  trap "rm -rf '${work}'" EXIT
   # A fresh random token for this session, handed over only through the
   # environment and the "hello" frame; it is never shown.
   KELVARINE_ENGINE_TOKEN=$(head -c 36 /dev/urandom | base64 | tr -d '\n/+=' | head -c 40)
