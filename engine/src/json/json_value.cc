@@ -34,8 +34,9 @@ namespace {
 
 template <class Members>
 auto lower_bound_key(Members& members, std::string_view key) {
-  return std::lower_bound(members.begin(), members.end(), key,
-                          [](const JsonMember& m, std::string_view k) { return m.key < k; });
+  return std::lower_bound(
+      members.begin(), members.end(), key,
+      [](const JsonMember& m, std::string_view k) { return m.key.compare(k) < 0; });
 }
 
 }  // namespace
