@@ -13,6 +13,7 @@
 #ifndef KD_PLATFORM_AUDIOTOOLBOX_AUDIOTOOLBOX_H_
 #define KD_PLATFORM_AUDIOTOOLBOX_AUDIOTOOLBOX_H_
 
+#include <CoreAudio/AudioHardwareBase.h>
 #include <CoreAudio/CoreAudioTypes.h>
 
 // A four-character code naming a kind of thing.

@@ -16,8 +16,7 @@ namespace {
 constexpr AudioDeviceID kSomeDevice = 4242;  // owned by no plug-in: audio is dropped
 constexpr OSStatus kParamError = -50;
 
-const AudioComponentDescription kHALDescription{kAudioUnitType_Output,
-                                                kAudioUnitSubType_HALOutput,
+const AudioComponentDescription kHALDescription{kAudioUnitType_Output, kAudioUnitSubType_HALOutput,
                                                 kAudioUnitManufacturer_Apple, 0, 0};
 
 AudioStreamBasicDescription monoFloat() {
@@ -97,7 +96,9 @@ class OutputUnitTest : public ::testing::Test {
                                    kAudioUnitScope_Input, 0, &callback, sizeof callback),
               noErr);
     ASSERT_EQ(AudioUnitInitialize(unit), noErr);
-    if (start) ASSERT_EQ(AudioOutputUnitStart(unit), noErr);
+    if (start) {
+      ASSERT_EQ(AudioOutputUnitStart(unit), noErr);
+    }
   }
 
   AudioUnit unit = nullptr;
@@ -113,8 +114,7 @@ TEST_F(OutputUnitTest, FindsTheHALOutputComponentOnly) {
       {kHALDescription, true},
       {{0, 0, 0, 0, 0}, true},
       {{kAudioUnitType_Output, 0, 0, 0, 0}, true},
-      {{kAudioUnitType_Output, 0x64656620 /* 'def ' */, kAudioUnitManufacturer_Apple, 0, 0},
-       false},
+      {{kAudioUnitType_Output, 0x64656620 /* 'def ' */, kAudioUnitManufacturer_Apple, 0, 0}, false},
       {{0x61756678 /* 'aufx' */, 0, 0, 0, 0}, false},
       {{kAudioUnitType_Output, kAudioUnitSubType_HALOutput, 0x61626364, 0, 0}, false},
       {{kAudioUnitType_Output, kAudioUnitSubType_HALOutput, kAudioUnitManufacturer_Apple, 1, 1},
@@ -188,8 +188,8 @@ TEST_F(OutputUnitTest, PropertiesAreChecked) {
     EXPECT_EQ(AudioUnitSetProperty(unit, c.property, c.scope, c.element, c.data, c.size), c.status)
         << c.property << "/" << c.scope << "/" << c.element << " size " << c.size;
   }
-  EXPECT_EQ(AudioUnitSetProperty(nullptr, kAudioOutputUnitProperty_EnableIO,
-                                 kAudioUnitScope_Output, 0, &one, 4),
+  EXPECT_EQ(AudioUnitSetProperty(nullptr, kAudioOutputUnitProperty_EnableIO, kAudioUnitScope_Output,
+                                 0, &one, 4),
             kParamError);
 }
 
@@ -236,7 +236,9 @@ TEST_F(OutputUnitTest, ParsesFaultLists) {
   for (const auto& c : cases) {
     const auto faults = ParseToolboxFaults(c.text);
     EXPECT_EQ(faults.has_value(), c.ok) << c.text;
-    if (faults) EXPECT_EQ(faults->size(), c.count) << c.text;
+    if (faults) {
+      EXPECT_EQ(faults->size(), c.count) << c.text;
+    }
   }
   EXPECT_EQ(ParseToolboxFaults("start=-10867")->front().status, -10867);
 }
@@ -291,9 +293,9 @@ TEST_F(OutputUnitTest, JournalListsCallsPerUnit) {
   ASSERT_EQ(journal.size(), 12u);
   const std::string n = journal[0].substr(journal[0].find('#'));
   const std::vector<std::string> expected = {
-      "new ",          "enable-io-output ", "enable-io-input ", "current-device ",
-      "device ",       "stream-format ",    "render-callback ", "initialize ",
-      "start ",        "stop ",             "uninitialize ",    "dispose "};
+      "new ",           "enable-io-output ", "enable-io-input ", "current-device ", "device ",
+      "stream-format ", "render-callback ",  "initialize ",      "start ",          "stop ",
+      "uninitialize ",  "dispose "};
   for (size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(journal[i].substr(0, journal[i].find('#')), expected[i]);
   }
@@ -334,8 +336,8 @@ struct SlowCallback {
   std::atomic<int> after{0};
 };
 
-OSStatus slowCall(void* context, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32,
-                  UInt32, AudioBufferList*) {
+OSStatus slowCall(void* context, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32,
+                  AudioBufferList*) {
   auto* slow = static_cast<SlowCallback*>(context);
   if (slow->left) {
     slow->after.fetch_add(1);
@@ -351,8 +353,8 @@ TEST_F(OutputUnitThreadsTest, StopWaitsForARunningCallback) {
   makeUnit(false);
   SlowCallback slow;
   const AURenderCallbackStruct callback{slowCall, &slow};
-  ASSERT_EQ(AudioUnitSetProperty(unit, kAudioUnitProperty_SetRenderCallback,
-                                 kAudioUnitScope_Input, 0, &callback, sizeof callback),
+  ASSERT_EQ(AudioUnitSetProperty(unit, kAudioUnitProperty_SetRenderCallback, kAudioUnitScope_Input,
+                                 0, &callback, sizeof callback),
             noErr);
   ASSERT_EQ(AudioOutputUnitStart(unit), noErr);
   while (!slow.entered) std::this_thread::yield();
