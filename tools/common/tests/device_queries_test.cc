@@ -222,5 +222,22 @@ TEST_F(DeviceQueriesTest, ReleasesTheStringExactlyOnce) {
   EXPECT_EQ(CFGetRetainCount(handedOut), 1);
 }
 
+// The devices of the loaded virtual microphone plug-in, read as any client
+// reads them.
+TEST(PluginDeviceQueriesTest, VirtualMicrophoneReadsUnchanged) {
+  sim::Reset();
+  const auto devices = allAudioDeviceIDs();
+  ASSERT_TRUE(devices.ok());
+  int found = 0;
+  for (const AudioObjectID device : devices.value()) {
+    if (stringProperty(device, kAudioDevicePropertyDeviceUID) != "com.dortalune.audio.virtualmic") {
+      continue;
+    }
+    ++found;
+    EXPECT_EQ(stringProperty(device, kAudioObjectPropertyName), "Kelvarine Virtual Mic");
+  }
+  EXPECT_EQ(found, 1);
+}
+
 }  // namespace
 }  // namespace dortalune

@@ -154,5 +154,30 @@ TEST(DeviceListProgramFormatTest, EmptyListIsAnEmptyArray) {
   EXPECT_EQ(result.out, "[\n\n]");
 }
 
+TEST(DeviceListProgramPluginTest, ListsTheVirtualMicrophone) {
+  // The simulated system's default: the built plug-ins are loaded.
+  const auto result = RunHelper({{"DORTALUNE_SIM_PLUGIN_DIR", std::nullopt}});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.err, "");
+  ASSERT_FALSE(result.out.empty());
+  EXPECT_EQ(result.out.back(), ']');
+  std::string why;
+  const auto rows = testing::parseJsonRows(result.out, &why);
+  ASSERT_TRUE(rows) << why << "\n" << result.out;
+  int found = 0;
+  for (const JsonRow& row : *rows) {
+    ASSERT_EQ(row.size(), 3u);
+    const std::string& id = row.at("id");
+    EXPECT_FALSE(id.empty());
+    EXPECT_EQ(id.find_first_not_of("0123456789"), std::string::npos) << id;
+    if (row.at("uid") == "com.dortalune.audio.virtualmic") {
+      ++found;
+      EXPECT_EQ(row.at("name"), "Kelvarine Virtual Mic");
+      EXPECT_NE(id, "0");
+    }
+  }
+  EXPECT_EQ(found, 1) << result.out;
+}
+
 }  // namespace
 }  // namespace dortalune
