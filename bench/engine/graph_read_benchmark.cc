@@ -2,16 +2,39 @@
 // in the keyed form, about 130 KB of JSON. The whole path (text to value
 // tree, tree to `Graph`, validation) runs beside simdjson's DOM parse of the
 // same text, and beside each of its own steps, so their rates can be compared
-// within one run.
+// within one run. Validation also reports its heap allocations per call,
+// which must be none for a graph refused by its size alone.
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 
 #include "graph/graph.h"
 #include "json/text_reader.h"
+
+namespace {
+std::atomic<std::size_t> allocations{0};
+}  // namespace
+
+// Every allocation of the process is counted on its way to malloc.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void* operator new(std::size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
 
 namespace {
 
@@ -120,15 +143,32 @@ void BM_ValueToGraph(benchmark::State& state) {
   count(state);
 }
 
-void BM_Validate(benchmark::State& state) {
-  const kelvarine::graph::Graph graph =
-      kelvarine::graph::Graph::from_json(kelvarine::json::read_json_value(document()).value())
-          .value();
+void validate(benchmark::State& state, const kelvarine::graph::Graph& graph) {
+  const std::size_t before = allocations.load();
   for (auto _ : state) {
     auto valid = graph.validate();
     benchmark::DoNotOptimize(valid.ok());
   }
+  state.counters["allocations_per_call"] =
+      static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());
+}
+
+void BM_Validate(benchmark::State& state) {
+  const kelvarine::graph::Graph graph =
+      kelvarine::graph::Graph::from_json(kelvarine::json::read_json_value(document()).value())
+          .value();
+  validate(state, graph);
   count(state);
+}
+
+// One node and one edge over the limits: refused before any table is built.
+void BM_ValidateOverLimits(benchmark::State& state) {
+  kelvarine::graph::Graph graph =
+      kelvarine::graph::Graph::from_json(kelvarine::json::read_json_value(document()).value())
+          .value();
+  graph.nodes.push_back(graph.nodes.back());
+  graph.edges.push_back(graph.edges.back());
+  validate(state, graph);
 }
 
 BENCHMARK(BM_SimdjsonDomParse);
@@ -136,6 +176,7 @@ BENCHMARK(BM_TextToValidatedGraph);
 BENCHMARK(BM_TextToValue);
 BENCHMARK(BM_ValueToGraph);
 BENCHMARK(BM_Validate);
+BENCHMARK(BM_ValidateOverLimits);
 
 }  // namespace
 

@@ -4,20 +4,14 @@
 #include <vector>
 
 #include "graph/enumerations.h"
-#include "json/text_reader.h"
+#include "graph_test_support.h"
 
 namespace kelvarine::graph {
 namespace {
 
-json::JsonValue parse(const std::string& text) {
-  Result<json::JsonValue, json::Error> value = json::read_json_value(text);
-  EXPECT_TRUE(value) << "test text does not parse: " << text;
-  return value ? std::move(value).value() : json::JsonValue();
-}
+using test_support::parse;
 
-const std::string kNodeKinds =
-    "expected one of `physicalInput`, `applicationInput`, `systemAudioInput`, `fileInput`, "
-    "`mixBus`, `monitorBus`, `effect`, `recorder`, `virtualEndpoint`, `physicalOutput`";
+const std::string& kNodeKinds = test_support::kNodeKindChoices;
 const std::string kEffects =
     "expected one of `autoMic`, `gain`, `highPass`, `eq`, `deEsser`, `compressor`, `limiter`, "
     "`gate`, `speechEnhancer`, `delay`, `polarity`";

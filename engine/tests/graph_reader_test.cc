@@ -4,16 +4,12 @@
 #include <vector>
 
 #include "graph/graph.h"
-#include "json/text_reader.h"
+#include "graph_test_support.h"
 
 namespace kelvarine::graph {
 namespace {
 
-json::JsonValue parse(const std::string& text) {
-  Result<json::JsonValue, json::Error> value = json::read_json_value(text);
-  EXPECT_TRUE(value) << "test text does not parse: " << text;
-  return value ? std::move(value).value() : json::JsonValue();
-}
+using test_support::parse;
 
 // The reading error's display text, empty when the read succeeds.
 template <class T>
@@ -31,9 +27,7 @@ void check(const std::vector<Case>& cases, Read read) {
   for (const Case& c : cases) EXPECT_EQ(error_of(read(parse(c.json))), c.error) << c.json;
 }
 
-const std::string kNodeKinds =
-    "expected one of `physicalInput`, `applicationInput`, `systemAudioInput`, `fileInput`, "
-    "`mixBus`, `monitorBus`, `effect`, `recorder`, `virtualEndpoint`, `physicalOutput`";
+const std::string& kNodeKinds = test_support::kNodeKindChoices;
 
 TEST(GraphFromJson, BothFormsGiveTheSameGraph) {
   Result<Graph, json::Error> keyed = Graph::from_json(parse(R"({
