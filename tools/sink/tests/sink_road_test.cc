@@ -1,0 +1,113 @@
+// The whole road of the audio: PCM packets written to the built sink reach a
+// recording client of "Kelvarine Virtual Mic" in the sink's simulated audio
+// system, through the output unit, the audio server's mix processing, the
+// driver's ring and the input stream.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testing/subprocess.h"
+
+namespace {
+
+using kd::testing::ProcessOptions;
+using kd::testing::ProcessResult;
+using kd::testing::Subprocess;
+
+std::string packet(const std::vector<float>& samples) {
+  std::string bytes(4, '\0');
+  const auto frames = static_cast<std::uint32_t>(samples.size());
+  for (int i = 0; i < 4; ++i) bytes[static_cast<size_t>(i)] = static_cast<char>(frames >> (8 * i));
+  bytes.append(reinterpret_cast<const char*>(samples.data()), samples.size() * sizeof(float));
+  return bytes;
+}
+
+std::vector<float> readSamples(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  const std::string bytes = content.str();
+  std::vector<float> samples(bytes.size() / sizeof(float));
+  std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+  return samples;
+}
+
+// Non-zero samples of one sign, so that a block can be found in the
+// recording.
+std::vector<float> signal(size_t frames, float sign) {
+  std::vector<float> samples(frames);
+  for (size_t i = 0; i < frames; ++i) {
+    samples[i] = sign * (0.05f + 0.9f * std::fabs(std::sin(0.001f * static_cast<float>(i))));
+  }
+  return samples;
+}
+
+// Where `block` starts in `recording`, or npos.
+size_t find(const std::vector<float>& recording, const std::vector<float>& block) {
+  for (size_t at = 0; at + block.size() <= recording.size(); ++at) {
+    if (recording[at] == block[0] && recording[at + 1] == block[1]) return at;
+  }
+  return std::string::npos;
+}
+
+TEST(SinkRoadTest, PacketsReachTheVirtualMicSampleForSample) {
+  char path[] = "/tmp/sink-road-XXXXXX";
+  const int fd = ::mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+
+  ProcessOptions options;
+  options.env["DORTALUNE_SIM_RECORD_FILE"] = path;
+  Subprocess sink(SINK_BIN, options);
+  ASSERT_EQ(sink.ReadStdoutLine(), "READY com.dortalune.audio.virtualmic\n");
+
+  // Each block goes in whole and the next only once the unit has played it
+  // (100 ms of audio, given 400 ms), so none is cut by silence or dropped.
+  std::vector<float> first = signal(4800, 1.0f);
+  first[100] = 1.5f;    // limited to 1.0 by the output stream's volume step
+  first[101] = -3.0f;   // and to -1.0
+  first[102] = 1.0f;    // passes as it is
+  first[103] = -1e-7f;  // tiny values pass unchanged
+  std::vector<float> second = signal(2400, -1.0f);
+  ASSERT_TRUE(sink.Write(packet(first)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  ASSERT_TRUE(sink.Write(packet(second)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  const ProcessResult result = sink.Finish();
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+
+  const std::vector<float> recording = readSamples(path);
+  std::remove(path);
+  std::vector<float> expected = first;
+  expected[100] = 1.0f;
+  expected[101] = -1.0f;
+  for (const std::vector<float>* block : {&expected, &second}) {
+    const size_t at = find(recording, *block);
+    ASSERT_NE(at, std::string::npos) << "block of " << block->size() << " not recorded";
+    ASSERT_LE(at + block->size(), recording.size());
+    for (size_t i = 0; i < block->size(); ++i) {
+      ASSERT_EQ(recording[at + i], (*block)[i])
+          << "sample " << i << " of a block of " << block->size();
+    }
+    // Silence around the block: nothing else was played.
+    if (at > 0) {
+      EXPECT_EQ(recording[at - 1], 0.0f);
+    }
+    if (at + block->size() < recording.size()) {
+      EXPECT_EQ(recording[at + block->size()], 0.0f);
+    }
+  }
+}
+
+}  // namespace
