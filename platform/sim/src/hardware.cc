@@ -91,6 +91,14 @@ Hardware& TheHardware() {
   return *hw;
 }
 
+// Runs `f` on the hardware with its lock held.
+template <typename F>
+auto Locked(F&& f) {
+  Hardware& hw = TheHardware();
+  const std::lock_guard<std::mutex> lock(hw.mutex);
+  return f(hw);
+}
+
 bool IsMainGlobal(const AudioObjectPropertyAddress& address) {
   return address.mScope == kAudioObjectPropertyScopeGlobal &&
          address.mElement == kAudioObjectPropertyElementMain;
@@ -215,52 +223,38 @@ AudioObjectID AddDevice(const DeviceSpec& spec) {
 }
 
 void ShowPluginDevices(bool shown) {
-  Hardware& hw = TheHardware();
-  const std::lock_guard<std::mutex> lock(hw.mutex);
-  hw.plugin_devices_shown = shown;
+  Locked([&](Hardware& hw) { hw.plugin_devices_shown = shown; });
 }
 
 void SetDeviceListSizeStatus(OSStatus status) {
-  Hardware& hw = TheHardware();
-  const std::lock_guard<std::mutex> lock(hw.mutex);
-  hw.size_status = status;
+  Locked([&](Hardware& hw) { hw.size_status = status; });
 }
 
 void SetDeviceListDataStatus(OSStatus status) {
-  Hardware& hw = TheHardware();
-  const std::lock_guard<std::mutex> lock(hw.mutex);
-  hw.data_status = status;
+  Locked([&](Hardware& hw) { hw.data_status = status; });
 }
 
 void SetDeviceListReportedSize(std::optional<UInt32> bytes) {
-  Hardware& hw = TheHardware();
-  const std::lock_guard<std::mutex> lock(hw.mutex);
-  hw.reported_size = bytes;
+  Locked([&](Hardware& hw) { hw.reported_size = bytes; });
 }
 
 void SetDeviceListChange(int devices) {
-  Hardware& hw = TheHardware();
-  const std::lock_guard<std::mutex> lock(hw.mutex);
-  hw.list_change = devices;
+  Locked([&](Hardware& hw) { hw.list_change = devices; });
 }
 
 void RecordCalls(bool on) {
-  Hardware& hw = TheHardware();
-  const std::lock_guard<std::mutex> lock(hw.mutex);
-  hw.recording = on;
-  hw.calls.clear();
+  Locked([&](Hardware& hw) {
+    hw.recording = on;
+    hw.calls.clear();
+  });
 }
 
 std::vector<HardwareCall> RecordedCalls() {
-  Hardware& hw = TheHardware();
-  const std::lock_guard<std::mutex> lock(hw.mutex);
-  return hw.calls;
+  return Locked([](Hardware& hw) { return hw.calls; });
 }
 
 CFStringRef LastHandedOutString() {
-  Hardware& hw = TheHardware();
-  const std::lock_guard<std::mutex> lock(hw.mutex);
-  return hw.last_string;
+  return Locked([](Hardware& hw) { return hw.last_string; });
 }
 
 void Reset() {
