@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +38,23 @@ struct Hardware {
   std::vector<HardwareCall> calls;
   CFStringRef last_string = nullptr;
 };
+
+AddedDevice* FindAdded(Hardware& hw, AudioObjectID id) {
+  for (AddedDevice& device : hw.devices) {
+    if (device.id == id) return &device;
+  }
+  return nullptr;
+}
+
+// An ID that names no object yet, also none of a device added with an ID
+// of the test's choosing.
+AudioObjectID FreshID(Hardware& hw) {
+  AudioObjectID id = kAudioObjectUnknown;
+  do {
+    id = SharedPluginHost().NewObjectID();
+  } while (FindAdded(hw, id) != nullptr);
+  return id;
+}
 
 [[noreturn]] void BadVariable(const std::string& name, const char* value) {
   std::fprintf(stderr, "simulated audio system: %s=%s is not valid\n", name.c_str(), value);
@@ -73,7 +91,13 @@ void ReadEnvironment(Hardware& hw) {
     if (!id && !name && !uid) break;
     AddedDevice device{id.value_or(kAudioObjectUnknown), name.value_or(StringAnswer::Fails()),
                        uid.value_or(StringAnswer::Fails())};
-    if (device.id == kAudioObjectUnknown) device.id = SharedPluginHost().NewObjectID();
+    PluginHost& host = SharedPluginHost();
+    if (device.id == kAudioObjectUnknown) {
+      device.id = FreshID(hw);
+    } else if (device.id == kAudioObjectSystemObject || host.HasObject(device.id) ||
+               FindAdded(hw, device.id) != nullptr) {
+      BadVariable(prefix + "_ID", std::getenv((prefix + "_ID").c_str()));
+    }
     hw.devices.push_back(std::move(device));
   }
   hw.size_status = NumberVariable<OSStatus>("DORTALUNE_SIM_DEVICE_LIST_SIZE_STATUS").value_or(0);
@@ -115,13 +139,6 @@ const StringAnswer* AnswerOf(const AddedDevice& device, const AudioObjectPropert
   return nullptr;
 }
 
-AddedDevice* FindAdded(Hardware& hw, AudioObjectID id) {
-  for (AddedDevice& device : hw.devices) {
-    if (device.id == id) return &device;
-  }
-  return nullptr;
-}
-
 // The devices listed now; call with the lock held.
 std::vector<AudioObjectID> ListedDevices(const Hardware& hw) {
   std::vector<AudioObjectID> ids;
@@ -160,12 +177,14 @@ OSStatus DataSize(Hardware& hw, AudioObjectID object, const AudioObjectPropertyA
 OSStatus DeviceListData(Hardware& hw, UInt32* io_size, void* out_data) {
   if (hw.data_status != kAudioHardwareNoError) return hw.data_status;
   std::vector<AudioObjectID> ids = ListedDevices(hw);
+  const std::size_t room = *io_size / sizeof(AudioObjectID);
   if (hw.list_change < 0) {
-    const auto lost = std::min(ids.size(), static_cast<std::size_t>(-hw.list_change));
-    ids.resize(ids.size() - lost);
+    const auto lost = static_cast<std::size_t>(-static_cast<std::int64_t>(hw.list_change));
+    ids.resize(ids.size() - std::min(ids.size(), lost));
   }
-  for (int i = 0; i < hw.list_change; ++i) ids.push_back(SharedPluginHost().NewObjectID());
-  const std::size_t fits = std::min<std::size_t>(ids.size(), *io_size / sizeof(AudioObjectID));
+  // Gained devices past the room given are never seen; none are made for it.
+  for (int i = 0; i < hw.list_change && ids.size() < room; ++i) ids.push_back(FreshID(hw));
+  const std::size_t fits = std::min(ids.size(), room);
   if (fits > 0) std::memcpy(out_data, ids.data(), fits * sizeof(AudioObjectID));
   *io_size = static_cast<UInt32>(fits * sizeof(AudioObjectID));
   return kAudioHardwareNoError;
@@ -214,7 +233,7 @@ AudioObjectID AddDevice(const DeviceSpec& spec) {
   const std::lock_guard<std::mutex> lock(hw.mutex);
   AudioObjectID id = spec.id;
   if (id == kAudioObjectUnknown) {
-    id = host.NewObjectID();
+    id = FreshID(hw);
   } else if (id == kAudioObjectSystemObject || host.HasObject(id) || FindAdded(hw, id)) {
     return kAudioObjectUnknown;
   }
