@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 
 namespace kelvarine {
 namespace {
@@ -23,101 +24,141 @@ constexpr auto kEscapes = [] {
   return table;
 }();
 
-void write_unsigned(std::string& out, std::uint64_t value) {
-  char digits[20];
-  auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  out.append(digits, end);
-}
+// Room for every member of a response other than its two free texts, the
+// requestId and a fault's message: keys, punctuation, numbers and names.
+constexpr std::size_t kFixedRoom = 256;
 
-void write_bool(std::string& out, bool value) {
-  out.append(value ? "true" : "false");
-}
-
-void write_payload(std::string& out, const body::Ready& ready) {
-  const Capabilities& caps = ready.capabilities;
-  out.append(R"(,"payload":{"capabilities":{"shadow":)");
-  write_bool(out, caps.shadow);
-  out.append(R"(,"nativeCapture":)");
-  write_bool(out, caps.nativeCapture);
-  out.append(R"(,"nativeOutput":)");
-  write_bool(out, caps.nativeOutput);
-  out.append(R"(,"maxInputs":)");
-  write_unsigned(out, caps.maxInputs);
-  out.append(R"(,"maxPublishedEndpoints":)");
-  write_unsigned(out, caps.maxPublishedEndpoints);
-  out.append("}}");
-}
-
-void write_payload(std::string& out, const body::Snapshot& snapshot) {
-  out.append(R"(,"payload":{"running":)");
-  write_bool(out, snapshot.running);
-  out.append(R"(,"mode":)");
-  if (snapshot.mode) {
-    write_json_string(out, engine_mode_name(*snapshot.mode));
-  } else {
-    out.append("null");
+// Bytes that `text` takes as a JSON string, quotes included.
+std::size_t json_string_size(std::string_view text) {
+  std::size_t size = text.size() + 2;
+  for (const char c : text) {
+    const char letter = kEscapes.letter[static_cast<unsigned char>(c)];
+    if (letter != 0) size += letter == 'u' ? 5 : 1;
   }
-  out.append(R"(,"graphGeneration":)");
-  write_unsigned(out, snapshot.graphGeneration);
-  out.push_back('}');
+  return size;
 }
 
-void write_payload(std::string& out, const Fault& fault) {
-  out.append(R"(,"payload":{"code":)");
-  write_json_string(out, fault_code_text(fault.code));
-  out.append(R"(,"message":)");
-  write_json_string(out, fault.message);
-  out.append(R"(,"recoverable":)");
-  write_bool(out, fault.recoverable);
-  out.push_back('}');
+char* put(char* p, std::string_view text) {
+  std::memcpy(p, text.data(), text.size());
+  return p + text.size();
 }
 
-void write_payload(std::string&, const body::GraphApplied&) {}
-void write_payload(std::string&, const body::Stopped&) {}
+char* put_unsigned(char* p, std::uint64_t value) {
+  return std::to_chars(p, p + 20, value).ptr;
+}
+
+char* put_bool(char* p, bool value) {
+  return put(p, value ? "true" : "false");
+}
+
+char* put_json_string(char* p, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  *p++ = '"';
+  const char* run = text.data();
+  const char* const end = text.data() + text.size();
+  for (const char* c = run; c != end; ++c) {
+    const char letter = kEscapes.letter[static_cast<unsigned char>(*c)];
+    if (letter == 0) continue;
+    p = put(p, std::string_view(run, static_cast<std::size_t>(c - run)));
+    *p++ = '\\';
+    *p++ = letter;
+    if (letter == 'u') {
+      const auto byte = static_cast<unsigned char>(*c);
+      *p++ = '0';
+      *p++ = '0';
+      *p++ = kHex[byte >> 4];
+      *p++ = kHex[byte & 0xF];
+    }
+    run = c + 1;
+  }
+  p = put(p, std::string_view(run, static_cast<std::size_t>(end - run)));
+  *p++ = '"';
+  return p;
+}
+
+char* put_type_tag(char* p, const ResponseBody& body, bool first_member) {
+  if (!first_member) *p++ = ',';
+  p = put(p, R"("type":)");
+  return put_json_string(p, response_type_name(body));
+}
+
+char* put_payload(char* p, const body::Ready& ready) {
+  const Capabilities& caps = ready.capabilities;
+  p = put(p, R"(,"payload":{"capabilities":{"shadow":)");
+  p = put_bool(p, caps.shadow);
+  p = put(p, R"(,"nativeCapture":)");
+  p = put_bool(p, caps.nativeCapture);
+  p = put(p, R"(,"nativeOutput":)");
+  p = put_bool(p, caps.nativeOutput);
+  p = put(p, R"(,"maxInputs":)");
+  p = put_unsigned(p, caps.maxInputs);
+  p = put(p, R"(,"maxPublishedEndpoints":)");
+  p = put_unsigned(p, caps.maxPublishedEndpoints);
+  return put(p, "}}");
+}
+
+char* put_payload(char* p, const body::Snapshot& snapshot) {
+  p = put(p, R"(,"payload":{"running":)");
+  p = put_bool(p, snapshot.running);
+  p = put(p, R"(,"mode":)");
+  p = snapshot.mode ? put_json_string(p, engine_mode_name(*snapshot.mode)) : put(p, "null");
+  p = put(p, R"(,"graphGeneration":)");
+  p = put_unsigned(p, snapshot.graphGeneration);
+  *p++ = '}';
+  return p;
+}
+
+char* put_payload(char* p, const Fault& fault) {
+  p = put(p, R"(,"payload":{"code":)");
+  p = put_json_string(p, fault_code_text(fault.code));
+  p = put(p, R"(,"message":)");
+  p = put_json_string(p, fault.message);
+  p = put(p, R"(,"recoverable":)");
+  p = put_bool(p, fault.recoverable);
+  *p++ = '}';
+  return p;
+}
+
+char* put_payload(char* p, const body::GraphApplied&) {
+  return p;
+}
+char* put_payload(char* p, const body::Stopped&) {
+  return p;
+}
 
 }  // namespace
 
 void write_json_string(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out.push_back('"');
-  const char* run = text.data();
-  const char* const end = text.data() + text.size();
-  for (const char* p = run; p != end; ++p) {
-    const char letter = kEscapes.letter[static_cast<unsigned char>(*p)];
-    if (letter == 0) continue;
-    out.append(run, p);
-    if (letter == 'u') {
-      const auto byte = static_cast<unsigned char>(*p);
-      const char escape[] = {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 0xF]};
-      out.append(escape, sizeof escape);
-    } else {
-      const char escape[] = {'\\', letter};
-      out.append(escape, sizeof escape);
-    }
-    run = p + 1;
-  }
-  out.append(run, end);
-  out.push_back('"');
+  const std::size_t at = out.size();
+  out.resize(at + json_string_size(text));
+  put_json_string(out.data() + at, text);
 }
 
 void write_type_tag(std::string& out, const ResponseBody& body, bool first_member) {
-  if (!first_member) out.push_back(',');
-  out.append(R"("type":)");
-  write_json_string(out, response_type_name(body));
+  const std::size_t at = out.size();
+  out.resize(at + kFixedRoom);
+  char* end = put_type_tag(out.data() + at, body, first_member);
+  out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 std::string encode_response(const Response& response) {
-  std::string out;
-  out.reserve(128);
-  out.append(R"({"protocolVersion":)");
-  write_unsigned(out, PROTOCOL_VERSION);
-  out.append(R"(,"requestId":)");
-  write_json_string(out, response.requestId);
-  out.append(R"(,"generation":)");
-  write_unsigned(out, response.generation);
-  write_type_tag(out, response.body, false);
-  std::visit([&out](const auto& variant) { write_payload(out, variant); }, response.body);
-  out.push_back('}');
+  // One buffer, sized once for the whole text and trimmed at the end.
+  std::size_t room = kFixedRoom + json_string_size(response.requestId);
+  if (const auto* fault = std::get_if<Fault>(&response.body)) {
+    room += json_string_size(fault->message);
+  }
+  std::string out(room, '\0');
+  char* p = out.data();
+  p = put(p, R"({"protocolVersion":)");
+  p = put_unsigned(p, PROTOCOL_VERSION);
+  p = put(p, R"(,"requestId":)");
+  p = put_json_string(p, response.requestId);
+  p = put(p, R"(,"generation":)");
+  p = put_unsigned(p, response.generation);
+  p = put_type_tag(p, response.body, false);
+  p = std::visit([p](const auto& variant) { return put_payload(p, variant); }, response.body);
+  *p++ = '}';
+  out.resize(static_cast<std::size_t>(p - out.data()));
   return out;
 }
 
