@@ -18,27 +18,26 @@
 // Spawned programs are set up through environment variables, read once when
 // the hardware is first used:
 //
-//   DORTALUNE_SIM_PLUGIN_DIR             the plug-in folder ("none": no plug-ins;
-//                                        see plugin_host.h)
-//   DORTALUNE_SIM_DEVICE_<n>_ID          added device n (n = 1, 2, ...; the list
-//   DORTALUNE_SIM_DEVICE_<n>_NAME        stops at the first n for which none of
-//   DORTALUNE_SIM_DEVICE_<n>_NAME_STATUS these is set): its ID (decimal; unset:
-//   DORTALUNE_SIM_DEVICE_<n>_NAME_NO_STRING  a fresh one), its name, or the status
-//   DORTALUNE_SIM_DEVICE_<n>_UID         its name query fails with, or (any
-//   DORTALUNE_SIM_DEVICE_<n>_UID_STATUS  value) a name query that succeeds
-//   DORTALUNE_SIM_DEVICE_<n>_UID_NO_STRING   without a string; the same for the
-//                                        UID. With none of the three set, the
-//                                        property cannot be read.
+//   DORTALUNE_SIM_PLUGIN_DIR  the plug-in folder; "none": no plug-ins (see
+//       plugin_host.h).
+//   DORTALUNE_SIM_DEVICE_<n>_ID, _NAME, _UID  added device n, for n = 1, 2, ...
+//       up to the first n for which no DORTALUNE_SIM_DEVICE_<n>_ variable is
+//       set: its ID (decimal; unset or 0: a fresh one), its name and its UID.
+//   DORTALUNE_SIM_DEVICE_<n>_NAME_STATUS, _UID_STATUS  instead of a text: the
+//       status (decimal, signed) that reading the property fails with.
+//   DORTALUNE_SIM_DEVICE_<n>_NAME_NO_STRING, _UID_NO_STRING  instead of a
+//       text, any value: reading succeeds without handing over a string.
+//       A property with none of its three variables cannot be read.
 //   DORTALUNE_SIM_DEVICE_LIST_SIZE_STATUS  status of every size query of the
-//                                        device list (decimal, signed)
-//   DORTALUNE_SIM_DEVICE_LIST_DATA_STATUS  status of every data query of it
-//   DORTALUNE_SIM_DEVICE_LIST_SIZE_BYTES   byte size that the size query reports
-//                                        instead of 4 per device
-//   DORTALUNE_SIM_DEVICE_LIST_CHANGE     devices gained (positive) or lost
-//                                        (negative, the last ones) by the list
-//                                        between the size and the data query
+//       device list (decimal, signed).
+//   DORTALUNE_SIM_DEVICE_LIST_DATA_STATUS  status of every data query of it.
+//   DORTALUNE_SIM_DEVICE_LIST_SIZE_BYTES  the byte size the size query
+//       reports instead of 4 per device.
+//   DORTALUNE_SIM_DEVICE_LIST_CHANGE  devices the list gains (positive) or
+//       loses (negative, from its end) between the size and the data query.
 //
-// A malformed value ends the process with a message naming the variable.
+// A malformed value, or an ID that is taken, ends the process with a message
+// naming the variable.
 #ifndef KD_PLATFORM_SIM_HARDWARE_H_
 #define KD_PLATFORM_SIM_HARDWARE_H_
 
