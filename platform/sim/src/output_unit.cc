@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -46,8 +47,9 @@ struct ComponentInstanceRecord {
   std::mutex cycle_mutex;
   std::condition_variable wake;
   bool started = false;
-  bool threaded = false;    // a render thread runs the cycles
-  bool io_running = false;  // the unit is a client of a plug-in device with I/O started
+  std::atomic<bool> stopping{false};  // a stop waits for the cycle mutex
+  bool threaded = false;              // a render thread runs the cycles
+  bool io_running = false;            // the unit is a client of a plug-in device with I/O started
   bool plugin_device = false;
   UInt32 client_id = 0;
   UInt32 frames = 512;
@@ -169,12 +171,13 @@ void RenderLoop(ComponentInstanceRecord* unit) {
       std::chrono::duration<double>(static_cast<double>(unit->frames) / unit->sample_rate));
   auto deadline = Clock::now();
   std::unique_lock<std::mutex> lock(unit->cycle_mutex);
-  while (unit->started) {
+  while (unit->started && !unit->stopping.load()) {
     RunCycle(*unit);
     deadline += period;
     const auto now = Clock::now();
     if (now - deadline > std::chrono::seconds(1)) deadline = now;
-    unit->wake.wait_until(lock, deadline, [unit] { return !unit->started; });
+    unit->wake.wait_until(lock, deadline,
+                          [unit] { return !unit->started || unit->stopping.load(); });
   }
 }
 
@@ -188,8 +191,11 @@ void StopUnit(ComponentInstanceRecord& unit) {
   }
   std::thread thread;
   bool io_running = false;
+  unit.stopping.store(true);
+  unit.wake.notify_all();
   {
     std::lock_guard<std::mutex> lock(unit.cycle_mutex);
+    unit.stopping.store(false);
     unit.started = false;
     unit.threaded = false;
     thread = std::move(unit.thread);

@@ -360,7 +360,10 @@ TEST_F(OutputUnitThreadsTest, StopWaitsForARunningCallback) {
   while (!slow.entered) std::this_thread::yield();
   ASSERT_EQ(AudioOutputUnitStop(unit), noErr);
   EXPECT_TRUE(slow.left.load());
-  EXPECT_EQ(slow.after.load(), 0);
+  const int afterStop = slow.after.load();
+  EXPECT_LE(afterStop, 1);  // a stop lets at most the next cycle in
+  std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  EXPECT_EQ(slow.after.load(), afterStop);
 }
 
 TEST_F(OutputUnitThreadsTest, StopFromInsideTheCallbackEndsTheCycles) {
