@@ -14,13 +14,13 @@ constexpr auto kEscapes = [] {
     char letter[256] = {};
   } table;
   for (int c = 0; c < 0x20; ++c) table.letter[c] = 'u';
-  table.letter['\b'] = 'b';
-  table.letter['\t'] = 't';
-  table.letter['\n'] = 'n';
-  table.letter['\f'] = 'f';
-  table.letter['\r'] = 'r';
-  table.letter['"'] = '"';
-  table.letter['\\'] = '\\';
+  table.letter[static_cast<unsigned char>('\b')] = 'b';
+  table.letter[static_cast<unsigned char>('\t')] = 't';
+  table.letter[static_cast<unsigned char>('\n')] = 'n';
+  table.letter[static_cast<unsigned char>('\f')] = 'f';
+  table.letter[static_cast<unsigned char>('\r')] = 'r';
+  table.letter[static_cast<unsigned char>('"')] = '"';
+  table.letter[static_cast<unsigned char>('\\')] = '\\';
   return table;
 }();
 
