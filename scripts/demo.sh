@@ -90,9 +90,55 @@ engine_session() {
   return "${status}"
 }
 
+# Plays half a second of a 440 Hz tone through dortalune-native-sink into the
+# virtual microphone of the simulated audio system, shows the sink's lines,
+# and checks that a recording client of "Kelvarine Virtual Mic" (in the
+# sink's simulated system, writing to the file DORTALUNE_SIM_RECORD_FILE
+# names) got the tone back sample for sample.
+sink_session() {
+  echo
+  echo "== dortalune-native-sink: a tone into Kelvarine Virtual Mic =="
+  cmake --build --preset default -j "$(nproc 2>/dev/null || echo 4)" \
+    --target dortalune-native-sink DortaluneAudio >/dev/null
+  local work status=0
+  work=$(mktemp -d)
+  trap "rm -rf '${work}'" EXIT
+  # 25 packets of 960 frames (20 ms each) at half scale; three go at once,
+  # the rest at the pace of the audio, and the input stays open until the
+  # last one has been played.
+  local tone='sub tone { map { 0.5 * sin(2 * 3.14159265358979 * 440 * $_ / 48000 + 0.3) } @_ }'
+  perl -e "${tone}"'
+    $| = 1;
+    for my $p (0 .. 24) {
+      print pack("V", 960), pack("f<*", tone($p * 960 .. $p * 960 + 959));
+      select(undef, undef, undef, 0.02) if $p >= 2;
+    }
+    select(undef, undef, undef, 0.2);' |
+    DORTALUNE_SIM_RECORD_FILE="${work}/mic.f32" "${bin_dir}/dortalune-native-sink" \
+      >"${work}/out" 2>"${work}/err" || status=$?
+  sed 's/^/  stdout: /' "${work}/out"
+  if [[ -s "${work}/err" ]]; then sed 's/^/  stderr: /' "${work}/err"; fi
+  echo "  sink exit status: ${status}"
+  perl -e "${tone}"'
+    local $/;
+    open(my $in, "<:raw", $ARGV[0]) or die "no recording\n";
+    my @got = unpack("f<*", <$in>);
+    my @want = unpack("f<*", pack("f<*", tone(0 .. 24 * 960 + 959)));
+    my ($at) = grep { $got[$_] == $want[0] && $got[$_ + 1] == $want[1] } 0 .. $#got - 1;
+    printf "  recorded %.2f s from Kelvarine Virtual Mic\n", @got / 48000;
+    die "  the tone is not in the recording\n" unless defined $at;
+    my $wrong = grep { !defined $got[$at + $_] || $got[$at + $_] != $want[$_] } 0 .. $#want;
+    die "  $wrong of the tone'"'"'s samples came back changed\n" if $wrong;
+    printf "  the tone'"'"'s %d samples came back unchanged, from %.3f s on\n", scalar @want, $at / 48000;
+  ' "${work}/mic.f32" || status=1
+  rm -rf "${work}"
+  return "${status}"
+}
+
 main() {
   build
   engine_session
+  sink_session
 }
 
 main "$@"
