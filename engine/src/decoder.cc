@@ -9,12 +9,17 @@
 namespace kelvarine::protocol {
 
 Result<std::vector<Command>, FrameError> Decoder::push(std::string_view bytes) {
-  buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+  // When nothing waits from earlier calls, the frames are read straight from
+  // the given bytes and only what is left over is kept; otherwise the bytes
+  // join the buffer first. Either way no frame is copied before it is read.
+  const bool direct = buffer_.empty();
+  if (!direct) buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+  const std::string_view input = direct ? bytes : buffer();
   std::vector<Command> commands;
   std::optional<FrameError> failure;
   std::size_t consumed = 0;
-  while (buffer_.size() - consumed >= 4) {
-    const auto* header = reinterpret_cast<const unsigned char*>(buffer_.data() + consumed);
+  while (input.size() - consumed >= 4) {
+    const auto* header = reinterpret_cast<const unsigned char*>(input.data() + consumed);
     const std::uint32_t length =
         static_cast<std::uint32_t>(header[0]) << 24 | static_cast<std::uint32_t>(header[1]) << 16 |
         static_cast<std::uint32_t>(header[2]) << 8 | static_cast<std::uint32_t>(header[3]);
@@ -22,8 +27,8 @@ Result<std::vector<Command>, FrameError> Decoder::push(std::string_view bytes) {
       failure = FrameError::too_large();
       break;
     }
-    if (buffer_.size() - consumed - 4 < length) break;
-    auto command = read_command(std::string_view(buffer_.data() + consumed + 4, length), tape_);
+    if (input.size() - consumed - 4 < length) break;
+    auto command = read_command(input.substr(consumed + 4, length), tape_);
     if (!command) {
       failure = FrameError::invalid_json(std::move(command).error());
       break;
@@ -37,8 +42,11 @@ Result<std::vector<Command>, FrameError> Decoder::push(std::string_view bytes) {
   }
   // The frames decoded in this call are gone even when a later one failed;
   // what remains moves to the front once.
-  if (consumed > 0)
+  if (direct) {
+    buffer_.assign(bytes.begin() + static_cast<std::ptrdiff_t>(consumed), bytes.end());
+  } else if (consumed > 0) {
     buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(consumed));
+  }
   tape_.reset({});
   if (failure) return fail(std::move(*failure));
   return commands;

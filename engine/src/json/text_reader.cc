@@ -7,6 +7,10 @@
 #include <limits>
 #include <system_error>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kelvarine::json {
 namespace {
 
@@ -25,8 +29,57 @@ inline std::uint64_t string_stops(std::uint64_t word) {
   return (zero_quote | zero_backslash | control | word) & kHighs;
 }
 
+// The first byte at or after `p` that ends a plain run of string bytes, or
+// `end`.
+inline const char* find_string_stop(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i space = _mm_set1_epi8(0x20);
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Signed compare: bytes 0x00-0x1F and 0x80-0xFF are both below 0x20.
+    const __m128i stops =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                     _mm_cmplt_epi8(v, space));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
+    if (mask != 0) return p + std::countr_zero(mask);
+    p += 16;
+  }
+#endif
+  while (end - p >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    const std::uint64_t stops = string_stops(word);
+    if (stops != 0) return p + std::countr_zero(stops) / 8;
+    p += 8;
+  }
+  while (p != end) {
+    const auto b = static_cast<unsigned char>(*p);
+    if (b == '"' || b == '\\' || b < 0x20 || b >= 0x80) return p;
+    ++p;
+  }
+  return p;
+}
+
 inline bool is_digit(char c) {
   return c >= '0' && c <= '9';
+}
+
+// Whether the eight bytes of `word` are all ASCII digits.
+inline bool is_eight_digits(std::uint64_t word) {
+  return ((word & 0xF0F0F0F0F0F0F0F0ull) |
+          (((word + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) == 0x3333333333333333ull;
+}
+
+// The value of eight ASCII digits loaded little-endian, first digit first.
+inline std::uint64_t eight_digits_value(std::uint64_t word) {
+  word -= 0x3030303030303030ull;
+  word = word * 10 + (word >> 8);
+  return (((word & 0x000000FF000000FFull) * 0x000F424000000064ull) +
+          (((word >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull)) >>
+         32;
 }
 
 inline int hex_value(char c) {
@@ -136,27 +189,22 @@ bool TextReader::read_value() {
 }
 
 bool TextReader::read_literal() {
-  std::string_view word;
-  switch (*cur_) {
-    case 'n':
-      word = "null";
-      break;
-    case 't':
-      word = "true";
-      break;
-    default:
-      word = "false";
-      break;
+  const char first = *cur_;
+  const std::string_view word = first == 'n' ? "null" : first == 't' ? "true" : "false";
+  if (static_cast<std::size_t>(end_ - cur_) >= word.size() &&
+      std::memcmp(cur_, word.data(), word.size()) == 0) {
+    cur_ += word.size();
+  } else {
+    ++cur_;
+    for (std::size_t i = 1; i < word.size(); ++i, ++cur_) {
+      if (cur_ == end_) return fail(Syntax::kEofWhileParsingValue, offset());
+      if (*cur_ != word[i]) return fail_here(Syntax::kExpectedIdent);
+    }
   }
-  ++cur_;
-  for (std::size_t i = 1; i < word.size(); ++i, ++cur_) {
-    if (cur_ == end_) return fail(Syntax::kEofWhileParsingValue, offset());
-    if (*cur_ != word[i]) return fail_here(Syntax::kExpectedIdent);
-  }
-  if (word[0] == 'n') {
+  if (first == 'n') {
     tape_.add_null();
   } else {
-    tape_.add_bool(word[0] == 't');
+    tape_.add_bool(first == 't');
   }
   return true;
 }
@@ -228,62 +276,60 @@ bool TextReader::read_object() {
 }
 
 bool TextReader::read_string() {
-  ++cur_;
-  const char* start = cur_;
+  const char* p = cur_ + 1;
+  const char* const end = end_;
+  const char* const start = p;
   bool bad_utf8 = false;
   bool decoded = false;  // escapes met: the text is built in the scratch area
-  std::string& scratch = tape_.scratch();
-  const std::size_t scratch_start = scratch.size();
+  std::size_t scratch_start = 0;
   const char* run = start;  // first byte not yet copied to the scratch area
   for (;;) {
-    while (end_ - cur_ >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, cur_, sizeof word);
-      if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-      const std::uint64_t stops = string_stops(word);
-      if (stops != 0) {
-        cur_ += std::countr_zero(stops) / 8;
-        goto special;
-      }
-      cur_ += 8;
+    p = find_string_stop(p, end);
+    if (p == end) {
+      cur_ = p;
+      return fail(Syntax::kEofWhileParsingString, offset());
     }
-    while (cur_ != end_) {
-      const auto b = static_cast<unsigned char>(*cur_);
-      if (b == '"' || b == '\\' || b < 0x20 || b >= 0x80) goto special;
-      ++cur_;
-    }
-    return fail(Syntax::kEofWhileParsingString, offset());
-
-  special:
-    const auto b = static_cast<unsigned char>(*cur_);
+    const auto b = static_cast<unsigned char>(*p);
     if (b == '"') {
+      cur_ = p;
       if (bad_utf8) return fail_here(Syntax::kInvalidUnicodeCodePoint);
       if (decoded) {
-        scratch.append(run, cur_);
+        tape_.scratch().append(run, p);
         tape_.add_scratch_text(scratch_start);
       } else {
         tape_.add_source_text(static_cast<std::size_t>(start - begin_),
-                              static_cast<std::size_t>(cur_ - start));
+                              static_cast<std::size_t>(p - start));
       }
-      ++cur_;
+      cur_ = p + 1;
       return true;
     }
     if (b == '\\') {
-      scratch.append(run, cur_);
-      decoded = true;
+      std::string& scratch = tape_.scratch();
+      if (!decoded) {
+        scratch_start = scratch.size();
+        decoded = true;
+      }
+      scratch.append(run, p);
+      cur_ = p;
       if (!read_escape(scratch)) return false;
-      run = cur_;
+      p = run = cur_;
       continue;
     }
-    if (b < 0x20) return fail_here(Syntax::kControlCharacterWhileParsingString);
-    const std::size_t length = utf8_sequence(reinterpret_cast<const unsigned char*>(cur_),
-                                             reinterpret_cast<const unsigned char*>(end_));
-    if (length == 0) {
-      bad_utf8 = true;
-      ++cur_;
-    } else {
-      cur_ += length;
+    if (b < 0x20) {
+      cur_ = p;
+      return fail_here(Syntax::kControlCharacterWhileParsingString);
     }
+    // A run of non-ASCII text.
+    do {
+      const std::size_t length = utf8_sequence(reinterpret_cast<const unsigned char*>(p),
+                                               reinterpret_cast<const unsigned char*>(end));
+      if (length == 0) {
+        bad_utf8 = true;
+        ++p;
+      } else {
+        p += length;
+      }
+    } while (p != end && static_cast<unsigned char>(*p) >= 0x80);
   }
 }
 
@@ -366,12 +412,28 @@ bool TextReader::read_number() {
     ++cur_;
     if (cur_ != end_ && is_digit(*cur_)) return fail_here(Syntax::kInvalidNumber);
   } else if (is_digit(*cur_)) {
-    while (cur_ != end_ && is_digit(*cur_)) {
-      const auto digit = static_cast<std::uint64_t>(*cur_ - '0');
+    // Nineteen digits always fit; only longer integers need checking.
+    const char* p = cur_;
+    const char* const fast_end = end_ - p > 19 ? p + 19 : end_;
+    if (fast_end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, sizeof word);
+      if (std::endian::native == std::endian::little && is_eight_digits(word)) {
+        value = eight_digits_value(word);
+        p += 8;
+      }
+    }
+    while (p != fast_end && is_digit(*p)) {
+      value = value * 10 + static_cast<std::uint64_t>(*p - '0');
+      ++p;
+    }
+    while (p != end_ && is_digit(*p)) {
+      const auto digit = static_cast<std::uint64_t>(*p - '0');
       overflow = overflow || __builtin_mul_overflow(value, 10u, &value) ||
                  __builtin_add_overflow(value, digit, &value);
-      ++cur_;
+      ++p;
     }
+    cur_ = p;
   } else {
     return fail_here(Syntax::kInvalidNumber);
   }
