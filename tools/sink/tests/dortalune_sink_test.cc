@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sim/hardware.h"
@@ -407,6 +409,51 @@ TEST_F(SinkTest, EnqueueTakesOneTo4800Samples) {
     const SinkStats expected =
         stored ? SinkStats{1, 0, 0, static_cast<std::int64_t>(size), 0} : SinkStats{};
     EXPECT_EQ(sink->stats(), expected);
+  }
+}
+
+}  // namespace
+}  // namespace dortalune
+
+namespace dortalune {
+namespace {
+
+// The unit's own render thread against the owner's thread: packets go in
+// while renders take them out, and teardown stops the renders before the
+// ring goes.
+class SinkThreadsTest : public SinkTest {
+ protected:
+  void SetUp() override {
+    SinkTest::SetUp();
+    sim::SetOutputUnitPacing(sim::UnitPacing::kRealTime);
+    sim::SetBufferFrames(64);
+  }
+  void TearDown() override {
+    sim::SetBufferFrames(512);
+    SinkTest::TearDown();
+  }
+};
+
+TEST_F(SinkThreadsTest, EnqueueWhileTheUnitRendersThenTearDown) {
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    auto sink = makeSink();
+    ASSERT_NE(sink, nullptr);
+    const std::vector<float> packet = ramp(480, 0.0f);
+    for (int i = 0; i < 20; ++i) {
+      sink->enqueue(packet);
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (sink->stats().renderedFrames == 0 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const SinkStats stats = sink->stats();
+    EXPECT_EQ(stats.acceptedPackets, 20u);
+    EXPECT_GT(stats.renderedFrames, 0u);
+    EXPECT_EQ(stats.renderedFrames + stats.droppedFrames +
+                  static_cast<std::uint64_t>(stats.pendingFrames),
+              20u * 480u);
   }
 }
 
