@@ -452,4 +452,36 @@ INSTANTIATE_TEST_SUITE_P(Streams, EngineClosedStream,
                                            ClosedStreamCase{"stderr", "2>&-", 2}),
                          CaseName);
 
+struct OsErrorCase {
+  const char* name;
+  const char* redirect;  // applied by the shell before the engine starts
+  const char* line;
+};
+
+void PrintTo(const OsErrorCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class EngineOsError : public ::testing::TestWithParam<OsErrorCase> {};
+
+TEST_P(EngineOsError, FailedReadOrWriteEndsWithStatusOneAndTheSystemError) {
+  const OsErrorCase& c = GetParam();
+  ProcessOptions options = with_token(kToken);
+  options.args = {"-c", std::string("exec \"$0\" ") + c.redirect, ENGINE_BIN};
+  const ProcessResult r = RunProcess("/bin/sh", hello(kToken), options);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, std::string("Error: ") + c.line + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, EngineOsError,
+    ::testing::Values(
+        OsErrorCase{"readFromADirectory", "</",
+                    R"(Os { code: 21, kind: IsADirectory, message: "Is a directory" })"},
+        OsErrorCase{"writeToAFullDevice", ">/dev/full",
+                    R"(Os { code: 28, kind: StorageFull, message: "No space left on device" })"}),
+    CaseName);
+
 }  // namespace
