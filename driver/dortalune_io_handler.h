@@ -46,6 +46,8 @@ class DortaluneIOHandler : public aspl::IORequestHandler, public aspl::ControlRe
       const std::int64_t run = std::min(frames - done, kRingFrames - slot);
       std::atomic<float>* target = &ring->samples[static_cast<std::size_t>(slot)];
       const unsigned char* from = source + done * 4;
+      // One relaxed store per slot bounds this loop; unrolling keeps it there.
+#pragma GCC unroll 8
       for (std::int64_t i = 0; i < run; ++i) {
         float sample;
         std::memcpy(&sample, from + i * 4, sizeof sample);
@@ -74,6 +76,7 @@ class DortaluneIOHandler : public aspl::IORequestHandler, public aspl::ControlRe
       const std::int64_t run = std::min(frames - done, kRingFrames - slot);
       const std::atomic<float>* source = &ring->samples[static_cast<std::size_t>(slot)];
       unsigned char* to = destination + done * 4;
+#pragma GCC unroll 8
       for (std::int64_t i = 0; i < run; ++i) {
         const float sample = source[i].load(std::memory_order_relaxed);
         std::memcpy(to + i * 4, &sample, sizeof sample);
