@@ -49,6 +49,25 @@ TEST(JsonValue, LaterRepeatedKeyWinsAndKeysComeInByteOrder) {
   EXPECT_EQ(object.find("c"), nullptr);
 }
 
+TEST(JsonValue, LargeObjectsKeepTheLaterOfRepeatedKeys) {
+  // Keys k39 ... k0, then k0 ... k39 again with other values.
+  std::string text = "{";
+  for (int i = 39; i >= 0; --i) text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+  for (int i = 0; i < 40; ++i) {
+    text += "\"k" + std::to_string(i) + "\":" + std::to_string(100 + i) + (i < 39 ? "," : "}");
+  }
+  auto value = read_json_value(text);
+  ASSERT_TRUE(value.ok());
+  const JsonObject& object = value->as_object();
+  ASSERT_EQ(object.size(), 40u);
+  std::string previous;
+  for (const auto& m : object) {
+    EXPECT_LT(previous, m.key);
+    previous = m.key;
+    EXPECT_EQ(m.value.as_unsigned(), 100u + std::stoul(m.key.substr(1)));
+  }
+}
+
 TEST(JsonValue, NestedObjectsAreNormalisedToo) {
   auto value = read_json_value(R"([{"z":{"k":1,"k":[2]},"y":null}])");
   ASSERT_TRUE(value.ok());

@@ -109,8 +109,22 @@ bool JsonValue::operator==(const JsonValue& other) const {
 class JsonObjectBuilder {
  public:
   static JsonObject build(std::vector<JsonMember>&& members) {
-    std::stable_sort(members.begin(), members.end(),
-                     [](const JsonMember& a, const JsonMember& b) { return a.key < b.key; });
+    auto less = [](const JsonMember& a, const JsonMember& b) { return a.key.compare(b.key) < 0; };
+    if (members.size() <= 16) {
+      // Insertion sort: stable, and without the merge sort's buffer.
+      for (std::size_t i = 1; i < members.size(); ++i) {
+        std::size_t j = i;
+        if (!less(members[j], members[j - 1])) continue;
+        JsonMember moving = std::move(members[j]);
+        do {
+          members[j] = std::move(members[j - 1]);
+          --j;
+        } while (j > 0 && less(moving, members[j - 1]));
+        members[j] = std::move(moving);
+      }
+    } else {
+      std::stable_sort(members.begin(), members.end(), less);
+    }
     JsonObject object;
     auto& out = object.members_;
     out.reserve(members.size());
