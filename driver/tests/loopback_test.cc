@@ -202,8 +202,9 @@ class HostLoopback : public Loopback {
 
 std::vector<unsigned char> WriteBytes(const Op& op) {
   std::vector<unsigned char> bytes(op.bytes, kTrailingWriteByte);
+  // Writes far beyond any read that checks them need no particular samples.
   const std::int64_t base =
-      std::isfinite(op.time) && op.time >= 0 && op.time < kTwoTo63 ? std::llround(op.time) : 0;
+      std::isfinite(op.time) && op.time >= 0 && op.time < 1e15 ? std::llround(op.time) : 0;
   for (UInt32 i = 0; i + 4 <= op.bytes; i += 4) {
     const float sample = Sample(base + i / 4, op.tag);
     std::memcpy(bytes.data() + i, &sample, 4);

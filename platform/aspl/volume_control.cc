@@ -31,7 +31,8 @@ Float32 VolumeControl::GetDecibelValue() const {
 }
 
 AudioValueRange VolumeControl::GetDecibelRange() const {
-  return {params_.MinDecibelValue, params_.MaxDecibelValue};
+  return {static_cast<Float64>(params_.MinDecibelValue),
+          static_cast<Float64>(params_.MaxDecibelValue)};
 }
 
 void VolumeControl::SetRawValue(SInt32 raw) {
