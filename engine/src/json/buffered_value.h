@@ -107,6 +107,13 @@ class BufferedTape {
   std::string_view source_;
 };
 
+class BufferedValue;
+struct BufferedMember;
+template <class Step>
+class BufferedRange;
+struct ElementStep;
+struct MemberStep;
+
 class BufferedValue {
  public:
   BufferedValue(const BufferedTape* tape, std::uint32_t index) : tape_(tape), index_(index) {}
@@ -127,10 +134,11 @@ class BufferedValue {
   // Element count of an array, member count of an object (repeats counted).
   std::size_t size() const { return node().size; }
 
-  class Elements;
-  class Members;
-  Elements elements() const;  // precondition: an array
-  Members members() const;    // precondition: an object
+  // The elements of an array, in order; precondition: an array.
+  BufferedRange<ElementStep> elements() const;
+  // The members of an object in text order, repeats included; precondition:
+  // an object.
+  BufferedRange<MemberStep> members() const;
 
   const BufferedTape* tape() const { return tape_; }
   std::uint32_t index() const { return index_; }
@@ -147,18 +155,40 @@ struct BufferedMember {
   BufferedValue value;
 };
 
-// The elements of an array, in order.
-class BufferedValue::Elements {
+// How a range walks a container's contents: what stands at a node, and where
+// the next item starts.
+struct ElementStep {
+  using Item = BufferedValue;
+  static Item at(const BufferedTape* tape, std::uint32_t index) {
+    return BufferedValue(tape, index);
+  }
+  static std::uint32_t next(const BufferedTape* tape, std::uint32_t index) {
+    return tape->next_sibling(index);
+  }
+};
+
+struct MemberStep {
+  using Item = BufferedMember;
+  static Item at(const BufferedTape* tape, std::uint32_t index) {
+    return BufferedMember{tape->text_of(tape->node(index)), BufferedValue(tape, index + 1)};
+  }
+  static std::uint32_t next(const BufferedTape* tape, std::uint32_t index) {
+    return tape->next_sibling(index + 1);
+  }
+};
+
+template <class Step>
+class BufferedRange {
  public:
   class iterator {
    public:
-    using value_type = BufferedValue;
+    using value_type = typename Step::Item;
     using difference_type = std::ptrdiff_t;
     iterator() = default;
     iterator(const BufferedTape* tape, std::uint32_t index) : tape_(tape), index_(index) {}
-    BufferedValue operator*() const { return BufferedValue(tape_, index_); }
+    value_type operator*() const { return Step::at(tape_, index_); }
     iterator& operator++() {
-      index_ = tape_->next_sibling(index_);
+      index_ = Step::next(tape_, index_);
       return *this;
     }
     iterator operator++(int) {
@@ -173,7 +203,7 @@ class BufferedValue::Elements {
     std::uint32_t index_ = 0;
   };
 
-  Elements(const BufferedTape* tape, std::uint32_t first, std::uint32_t end)
+  BufferedRange(const BufferedTape* tape, std::uint32_t first, std::uint32_t end)
       : tape_(tape), first_(first), end_(end) {}
   iterator begin() const { return iterator(tape_, first_); }
   iterator end() const { return iterator(tape_, end_); }
@@ -184,53 +214,14 @@ class BufferedValue::Elements {
   std::uint32_t end_;
 };
 
-// The members of an object, in the order of the text, repeats included.
-class BufferedValue::Members {
- public:
-  class iterator {
-   public:
-    using value_type = BufferedMember;
-    using difference_type = std::ptrdiff_t;
-    iterator() = default;
-    iterator(const BufferedTape* tape, std::uint32_t index) : tape_(tape), index_(index) {}
-    BufferedMember operator*() const {
-      return BufferedMember{tape_->text_of(tape_->node(index_)), BufferedValue(tape_, index_ + 1)};
-    }
-    iterator& operator++() {
-      index_ = tape_->next_sibling(index_ + 1);
-      return *this;
-    }
-    iterator operator++(int) {
-      iterator old = *this;
-      ++*this;
-      return old;
-    }
-    bool operator==(const iterator& other) const { return index_ == other.index_; }
-
-   private:
-    const BufferedTape* tape_ = nullptr;
-    std::uint32_t index_ = 0;
-  };
-
-  Members(const BufferedTape* tape, std::uint32_t first, std::uint32_t end)
-      : tape_(tape), first_(first), end_(end) {}
-  iterator begin() const { return iterator(tape_, first_); }
-  iterator end() const { return iterator(tape_, end_); }
-
- private:
-  const BufferedTape* tape_;
-  std::uint32_t first_;
-  std::uint32_t end_;
-};
-
-inline BufferedValue::Elements BufferedValue::elements() const {
+inline BufferedRange<ElementStep> BufferedValue::elements() const {
   assert(is_array());
-  return Elements(tape_, index_ + 1, static_cast<std::uint32_t>(node().data));
+  return BufferedRange<ElementStep>(tape_, index_ + 1, static_cast<std::uint32_t>(node().data));
 }
 
-inline BufferedValue::Members BufferedValue::members() const {
+inline BufferedRange<MemberStep> BufferedValue::members() const {
   assert(is_object());
-  return Members(tape_, index_ + 1, static_cast<std::uint32_t>(node().data));
+  return BufferedRange<MemberStep>(tape_, index_ + 1, static_cast<std::uint32_t>(node().data));
 }
 
 }  // namespace kelvarine::json
