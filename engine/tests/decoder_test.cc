@@ -102,16 +102,23 @@ class DecoderFailures : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(DecoderFailures, ReturnOnlyTheErrorAndKeepTheFailingFrame) {
   const FailureCase& c = GetParam();
-  Decoder decoder;
-  auto got = decoder.push(frame(stop("good")) + c.bad);
-  ASSERT_FALSE(got.ok());
-  EXPECT_EQ(got.error().kind(), c.kind);
-  EXPECT_EQ(got.error().display(), c.display);
-  EXPECT_EQ(decoder.buffer(), c.bad);
-  // A further call meets the same failing frame first.
-  auto again = decoder.push(frame(stop("later")));
-  ASSERT_FALSE(again.ok());
-  EXPECT_EQ(again.error(), got.error());
+  const std::string bytes = frame(stop("good")) + c.bad;
+  // With nothing waiting before the call, and with the good frame's start
+  // already waiting from an earlier call.
+  for (std::size_t waiting : {std::size_t{0}, std::size_t{3}, std::size_t{9}}) {
+    Decoder decoder;
+    auto early = decoder.push(bytes.substr(0, waiting));
+    ASSERT_TRUE(early.ok());
+    auto got = decoder.push(bytes.substr(waiting));
+    ASSERT_FALSE(got.ok()) << waiting;
+    EXPECT_EQ(got.error().kind(), c.kind);
+    EXPECT_EQ(got.error().display(), c.display);
+    EXPECT_EQ(decoder.buffer(), c.bad);
+    // A further call meets the same failing frame first.
+    auto again = decoder.push(frame(stop("later")));
+    ASSERT_FALSE(again.ok());
+    EXPECT_EQ(again.error(), got.error());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
