@@ -28,17 +28,17 @@ typedef struct AudioObjectPropertyAddress {
 // Status codes.
 enum {
   kAudioHardwareNoError = 0,
-  kAudioHardwareNotRunningError = 0x73746F70,  // 'stop'
-  kAudioHardwareUnspecifiedError = 0x77686174,  // 'what'
-  kAudioHardwareUnknownPropertyError = 0x77686F3F,  // 'who?'
-  kAudioHardwareBadPropertySizeError = 0x2173697A,  // '!siz'
-  kAudioHardwareIllegalOperationError = 0x6E6F7065,  // 'nope'
-  kAudioHardwareBadObjectError = 0x216F626A,  // '!obj'
-  kAudioHardwareBadDeviceError = 0x21646576,  // '!dev'
-  kAudioHardwareBadStreamError = 0x21737472,  // '!str'
+  kAudioHardwareNotRunningError = 0x73746F70,            // 'stop'
+  kAudioHardwareUnspecifiedError = 0x77686174,           // 'what'
+  kAudioHardwareUnknownPropertyError = 0x77686F3F,       // 'who?'
+  kAudioHardwareBadPropertySizeError = 0x2173697A,       // '!siz'
+  kAudioHardwareIllegalOperationError = 0x6E6F7065,      // 'nope'
+  kAudioHardwareBadObjectError = 0x216F626A,             // '!obj'
+  kAudioHardwareBadDeviceError = 0x21646576,             // '!dev'
+  kAudioHardwareBadStreamError = 0x21737472,             // '!str'
   kAudioHardwareUnsupportedOperationError = 0x756E6F70,  // 'unop'
-  kAudioDeviceUnsupportedFormatError = 0x21646174,  // '!dat'
-  kAudioDevicePermissionsError = 0x21686F67,  // '!hog'
+  kAudioDeviceUnsupportedFormatError = 0x21646174,       // '!dat'
+  kAudioDevicePermissionsError = 0x21686F67,             // '!hog'
 };
 
 enum {
@@ -49,13 +49,13 @@ enum {
 
 // Scopes, elements and wildcards.
 enum {
-  kAudioObjectPropertyScopeGlobal = 0x676C6F62,  // 'glob'
-  kAudioObjectPropertyScopeInput = 0x696E7074,  // 'inpt'
-  kAudioObjectPropertyScopeOutput = 0x6F757470,  // 'outp'
+  kAudioObjectPropertyScopeGlobal = 0x676C6F62,       // 'glob'
+  kAudioObjectPropertyScopeInput = 0x696E7074,        // 'inpt'
+  kAudioObjectPropertyScopeOutput = 0x6F757470,       // 'outp'
   kAudioObjectPropertyScopePlayThrough = 0x70747275,  // 'ptru'
   kAudioObjectPropertySelectorWildcard = 0x2A2A2A2A,  // '****'
-  kAudioObjectPropertyScopeWildcard = 0x2A2A2A2A,  // '****'
-  kAudioObjectClassIDWildcard = 0x2A2A2A2A,  // '****'
+  kAudioObjectPropertyScopeWildcard = 0x2A2A2A2A,     // '****'
+  kAudioObjectClassIDWildcard = 0x2A2A2A2A,           // '****'
   kAudioObjectPropertyElementMain = 0,
   kAudioObjectPropertyElementMaster = 0,
   kAudioObjectPropertyElementWildcard = 0xFFFFFFFFu,
@@ -63,57 +63,57 @@ enum {
 
 // Class IDs.
 enum {
-  kAudioObjectClassID = 0x616F626A,  // 'aobj'
-  kAudioPlugInClassID = 0x61706C67,  // 'aplg'
-  kAudioDeviceClassID = 0x61646576,  // 'adev'
-  kAudioStreamClassID = 0x61737472,  // 'astr'
-  kAudioControlClassID = 0x6163746C,  // 'actl'
-  kAudioLevelControlClassID = 0x6C65766C,  // 'levl'
-  kAudioVolumeControlClassID = 0x766C6D65,  // 'vlme'
+  kAudioObjectClassID = 0x616F626A,          // 'aobj'
+  kAudioPlugInClassID = 0x61706C67,          // 'aplg'
+  kAudioDeviceClassID = 0x61646576,          // 'adev'
+  kAudioStreamClassID = 0x61737472,          // 'astr'
+  kAudioControlClassID = 0x6163746C,         // 'actl'
+  kAudioLevelControlClassID = 0x6C65766C,    // 'levl'
+  kAudioVolumeControlClassID = 0x766C6D65,   // 'vlme'
   kAudioBooleanControlClassID = 0x746F676C,  // 'togl'
-  kAudioMuteControlClassID = 0x6D757465,  // 'mute'
+  kAudioMuteControlClassID = 0x6D757465,     // 'mute'
 };
 
 // Properties of every object.
 enum {
-  kAudioObjectPropertyBaseClass = 0x62636C73,  // 'bcls'
-  kAudioObjectPropertyClass = 0x636C6173,  // 'clas'
-  kAudioObjectPropertyOwner = 0x73746476,  // 'stdv'
-  kAudioObjectPropertyName = 0x6C6E616D,  // 'lnam'
-  kAudioObjectPropertyModelName = 0x6C6D6F64,  // 'lmod'
-  kAudioObjectPropertyManufacturer = 0x6C6D616B,  // 'lmak'
-  kAudioObjectPropertyOwnedObjects = 0x6F776E64,  // 'ownd'
-  kAudioObjectPropertySerialNumber = 0x736E756D,  // 'snum'
+  kAudioObjectPropertyBaseClass = 0x62636C73,        // 'bcls'
+  kAudioObjectPropertyClass = 0x636C6173,            // 'clas'
+  kAudioObjectPropertyOwner = 0x73746476,            // 'stdv'
+  kAudioObjectPropertyName = 0x6C6E616D,             // 'lnam'
+  kAudioObjectPropertyModelName = 0x6C6D6F64,        // 'lmod'
+  kAudioObjectPropertyManufacturer = 0x6C6D616B,     // 'lmak'
+  kAudioObjectPropertyOwnedObjects = 0x6F776E64,     // 'ownd'
+  kAudioObjectPropertySerialNumber = 0x736E756D,     // 'snum'
   kAudioObjectPropertyFirmwareVersion = 0x6677766E,  // 'fwvn'
 };
 
 // Properties of a plug-in object.
 enum {
-  kAudioPlugInPropertyDeviceList = 0x64657623,  // 'dev#'
+  kAudioPlugInPropertyDeviceList = 0x64657623,      // 'dev#'
   kAudioPlugInPropertyResourceBundle = 0x72737263,  // 'rsrc'
 };
 
 // Properties of a device.
 enum {
-  kAudioDevicePropertyDeviceUID = 0x75696420,  // 'uid '
-  kAudioDevicePropertyModelUID = 0x6D756964,  // 'muid'
-  kAudioDevicePropertyTransportType = 0x7472616E,  // 'tran'
-  kAudioDevicePropertyClockDomain = 0x636C6B64,  // 'clkd'
-  kAudioDevicePropertyDeviceIsAlive = 0x6C69766E,  // 'livn'
-  kAudioDevicePropertyDeviceIsRunning = 0x676F696E,  // 'goin'
-  kAudioDevicePropertyDeviceCanBeDefaultDevice = 0x64666C74,  // 'dflt'
+  kAudioDevicePropertyDeviceUID = 0x75696420,                       // 'uid '
+  kAudioDevicePropertyModelUID = 0x6D756964,                        // 'muid'
+  kAudioDevicePropertyTransportType = 0x7472616E,                   // 'tran'
+  kAudioDevicePropertyClockDomain = 0x636C6B64,                     // 'clkd'
+  kAudioDevicePropertyDeviceIsAlive = 0x6C69766E,                   // 'livn'
+  kAudioDevicePropertyDeviceIsRunning = 0x676F696E,                 // 'goin'
+  kAudioDevicePropertyDeviceCanBeDefaultDevice = 0x64666C74,        // 'dflt'
   kAudioDevicePropertyDeviceCanBeDefaultSystemDevice = 0x73666C74,  // 'sflt'
-  kAudioDevicePropertyLatency = 0x6C746E63,  // 'ltnc'
-  kAudioDevicePropertyStreams = 0x73746D23,  // 'stm#'
-  kAudioObjectPropertyControlList = 0x6374726C,  // 'ctrl'
-  kAudioDevicePropertySafetyOffset = 0x73616674,  // 'saft'
-  kAudioDevicePropertyNominalSampleRate = 0x6E737274,  // 'nsrt'
-  kAudioDevicePropertyAvailableNominalSampleRates = 0x6E737223,  // 'nsr#'
-  kAudioDevicePropertyIsHidden = 0x6869646E,  // 'hidn'
-  kAudioDevicePropertyZeroTimeStampPeriod = 0x72696E67,  // 'ring'
-  kAudioDevicePropertyClockIsStable = 0x63737462,  // 'cstb'
-  kAudioDevicePropertyClockAlgorithm = 0x636C6F6B,  // 'clok'
-  kAudioDevicePropertyConfigurationApplication = 0x63617070,  // 'capp'
+  kAudioDevicePropertyLatency = 0x6C746E63,                         // 'ltnc'
+  kAudioDevicePropertyStreams = 0x73746D23,                         // 'stm#'
+  kAudioObjectPropertyControlList = 0x6374726C,                     // 'ctrl'
+  kAudioDevicePropertySafetyOffset = 0x73616674,                    // 'saft'
+  kAudioDevicePropertyNominalSampleRate = 0x6E737274,               // 'nsrt'
+  kAudioDevicePropertyAvailableNominalSampleRates = 0x6E737223,     // 'nsr#'
+  kAudioDevicePropertyIsHidden = 0x6869646E,                        // 'hidn'
+  kAudioDevicePropertyZeroTimeStampPeriod = 0x72696E67,             // 'ring'
+  kAudioDevicePropertyClockIsStable = 0x63737462,                   // 'cstb'
+  kAudioDevicePropertyClockAlgorithm = 0x636C6F6B,                  // 'clok'
+  kAudioDevicePropertyConfigurationApplication = 0x63617070,        // 'capp'
 };
 
 // Transport types of a device.
@@ -125,39 +125,39 @@ enum {
 
 // Clock algorithms of a device.
 enum {
-  kAudioDeviceClockAlgorithmRaw = 0x72617777,  // 'raww'
-  kAudioDeviceClockAlgorithmSimpleIIR = 0x69697266,  // 'iirf'
+  kAudioDeviceClockAlgorithmRaw = 0x72617777,                      // 'raww'
+  kAudioDeviceClockAlgorithmSimpleIIR = 0x69697266,                // 'iirf'
   kAudioDeviceClockAlgorithm12PtMovingWindowAverage = 0x6D617667,  // 'mavg'
 };
 
 // Properties of a stream.
 enum {
-  kAudioStreamPropertyIsActive = 0x73616374,  // 'sact'
-  kAudioStreamPropertyDirection = 0x73646972,  // 'sdir'
-  kAudioStreamPropertyTerminalType = 0x7465726D,  // 'term'
+  kAudioStreamPropertyIsActive = 0x73616374,         // 'sact'
+  kAudioStreamPropertyDirection = 0x73646972,        // 'sdir'
+  kAudioStreamPropertyTerminalType = 0x7465726D,     // 'term'
   kAudioStreamPropertyStartingChannel = 0x7363686E,  // 'schn'
-  kAudioStreamPropertyLatency = 0x6C746E63,  // 'ltnc'
-  kAudioStreamPropertyVirtualFormat = 0x73666D74,  // 'sfmt'
-  kAudioStreamPropertyPhysicalFormat = 0x70667420,  // 'pft '
+  kAudioStreamPropertyLatency = 0x6C746E63,          // 'ltnc'
+  kAudioStreamPropertyVirtualFormat = 0x73666D74,    // 'sfmt'
+  kAudioStreamPropertyPhysicalFormat = 0x70667420,   // 'pft '
 };
 
 // Terminal types of a stream.
 enum {
   kAudioStreamTerminalTypeUnknown = 0,
-  kAudioStreamTerminalTypeSpeaker = 0x73706B72,  // 'spkr'
+  kAudioStreamTerminalTypeSpeaker = 0x73706B72,     // 'spkr'
   kAudioStreamTerminalTypeMicrophone = 0x6D696372,  // 'micr'
 };
 
 // Properties of controls.
 enum {
-  kAudioControlPropertyScope = 0x63736370,  // 'cscp'
-  kAudioControlPropertyElement = 0x63656C6D,  // 'celm'
-  kAudioLevelControlPropertyScalarValue = 0x6C637376,  // 'lcsv'
-  kAudioLevelControlPropertyDecibelValue = 0x6C636476,  // 'lcdv'
-  kAudioLevelControlPropertyDecibelRange = 0x6C636472,  // 'lcdr'
+  kAudioControlPropertyScope = 0x63736370,                         // 'cscp'
+  kAudioControlPropertyElement = 0x63656C6D,                       // 'celm'
+  kAudioLevelControlPropertyScalarValue = 0x6C637376,              // 'lcsv'
+  kAudioLevelControlPropertyDecibelValue = 0x6C636476,             // 'lcdv'
+  kAudioLevelControlPropertyDecibelRange = 0x6C636472,             // 'lcdr'
   kAudioLevelControlPropertyConvertScalarToDecibels = 0x6C637364,  // 'lcsd'
   kAudioLevelControlPropertyConvertDecibelsToScalar = 0x6C636473,  // 'lcds'
-  kAudioBooleanControlPropertyValue = 0x6263766C,  // 'bcvl'
+  kAudioBooleanControlPropertyValue = 0x6263766C,                  // 'bcvl'
 };
 
 #endif  // KD_PLATFORM_COREAUDIO_AUDIOHARDWAREBASE_H_

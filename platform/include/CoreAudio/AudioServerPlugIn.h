@@ -19,14 +19,14 @@
 
 // The plug-in type a factory is asked for:
 // 443ABAB8-E7B3-491A-B985-BEB9187030DB.
-#define kAudioServerPlugInTypeUUID                                                            \
-  CFUUIDGetConstantUUIDWithBytes(NULL, 0x44, 0x3A, 0xBA, 0xB8, 0xE7, 0xB3, 0x49, 0x1A, 0xB9, \
-                                 0x85, 0xBE, 0xB9, 0x18, 0x70, 0x30, 0xDB)
+#define kAudioServerPlugInTypeUUID                                                                 \
+  CFUUIDGetConstantUUIDWithBytes(NULL, 0x44, 0x3A, 0xBA, 0xB8, 0xE7, 0xB3, 0x49, 0x1A, 0xB9, 0x85, \
+                                 0xBE, 0xB9, 0x18, 0x70, 0x30, 0xDB)
 
 // The driver interface: EEA5773D-CC43-49F1-8E00-8F96E7D23B17.
-#define kAudioServerPlugInDriverInterfaceUUID                                                 \
-  CFUUIDGetConstantUUIDWithBytes(NULL, 0xEE, 0xA5, 0x77, 0x3D, 0xCC, 0x43, 0x49, 0xF1, 0x8E, \
-                                 0x00, 0x8F, 0x96, 0xE7, 0xD2, 0x3B, 0x17)
+#define kAudioServerPlugInDriverInterfaceUUID                                                      \
+  CFUUIDGetConstantUUIDWithBytes(NULL, 0xEE, 0xA5, 0x77, 0x3D, 0xCC, 0x43, 0x49, 0xF1, 0x8E, 0x00, \
+                                 0x8F, 0x96, 0xE7, 0xD2, 0x3B, 0x17)
 
 // A client of a device as the server introduces it.
 typedef struct AudioServerPlugInClientInfo {
@@ -50,16 +50,16 @@ typedef struct AudioServerPlugInIOCycleInfo {
 
 // The operations of one I/O cycle.
 enum {
-  kAudioServerPlugInIOOperationThread = 0x74687264,  // 'thrd'
-  kAudioServerPlugInIOOperationCycle = 0x6379636C,  // 'cycl'
-  kAudioServerPlugInIOOperationReadInput = 0x72656164,  // 'read'
-  kAudioServerPlugInIOOperationConvertInput = 0x63696E70,  // 'cinp'
-  kAudioServerPlugInIOOperationProcessInput = 0x70696E70,  // 'pinp'
+  kAudioServerPlugInIOOperationThread = 0x74687264,         // 'thrd'
+  kAudioServerPlugInIOOperationCycle = 0x6379636C,          // 'cycl'
+  kAudioServerPlugInIOOperationReadInput = 0x72656164,      // 'read'
+  kAudioServerPlugInIOOperationConvertInput = 0x63696E70,   // 'cinp'
+  kAudioServerPlugInIOOperationProcessInput = 0x70696E70,   // 'pinp'
   kAudioServerPlugInIOOperationProcessOutput = 0x706F7574,  // 'pout'
-  kAudioServerPlugInIOOperationMixOutput = 0x6D69786F,  // 'mixo'
-  kAudioServerPlugInIOOperationProcessMix = 0x706D6978,  // 'pmix'
-  kAudioServerPlugInIOOperationConvertMix = 0x636D6978,  // 'cmix'
-  kAudioServerPlugInIOOperationWriteMix = 0x72697465,  // 'rite'
+  kAudioServerPlugInIOOperationMixOutput = 0x6D69786F,      // 'mixo'
+  kAudioServerPlugInIOOperationProcessMix = 0x706D6978,     // 'pmix'
+  kAudioServerPlugInIOOperationConvertMix = 0x636D6978,     // 'cmix'
+  kAudioServerPlugInIOOperationWriteMix = 0x72697465,       // 'rite'
 };
 
 typedef const struct AudioServerPlugInHostInterface* AudioServerPlugInHostRef;
@@ -105,8 +105,8 @@ struct AudioServerPlugInDriverInterface {
                                                AudioObjectID inDeviceObjectID,
                                                UInt64 inChangeAction, void* inChangeInfo);
   OSStatus (*AbortDeviceConfigurationChange)(AudioServerPlugInDriverRef inDriver,
-                                             AudioObjectID inDeviceObjectID,
-                                             UInt64 inChangeAction, void* inChangeInfo);
+                                             AudioObjectID inDeviceObjectID, UInt64 inChangeAction,
+                                             void* inChangeInfo);
   Boolean (*HasProperty)(AudioServerPlugInDriverRef inDriver, AudioObjectID inObjectID,
                          pid_t inClientProcessID, const AudioObjectPropertyAddress* inAddress);
   OSStatus (*IsPropertySettable)(AudioServerPlugInDriverRef inDriver, AudioObjectID inObjectID,
@@ -133,17 +133,15 @@ struct AudioServerPlugInDriverInterface {
   OSStatus (*GetZeroTimeStamp)(AudioServerPlugInDriverRef inDriver, AudioObjectID inDeviceObjectID,
                                UInt32 inClientID, Float64* outSampleTime, UInt64* outHostTime,
                                UInt64* outSeed);
-  OSStatus (*WillDoIOOperation)(AudioServerPlugInDriverRef inDriver,
-                                AudioObjectID inDeviceObjectID, UInt32 inClientID,
-                                UInt32 inOperationID, Boolean* outWillDo,
+  OSStatus (*WillDoIOOperation)(AudioServerPlugInDriverRef inDriver, AudioObjectID inDeviceObjectID,
+                                UInt32 inClientID, UInt32 inOperationID, Boolean* outWillDo,
                                 Boolean* outWillDoInPlace);
   OSStatus (*BeginIOOperation)(AudioServerPlugInDriverRef inDriver, AudioObjectID inDeviceObjectID,
-                               UInt32 inClientID, UInt32 inOperationID,
-                               UInt32 inIOBufferFrameSize,
+                               UInt32 inClientID, UInt32 inOperationID, UInt32 inIOBufferFrameSize,
                                const AudioServerPlugInIOCycleInfo* inIOCycleInfo);
   OSStatus (*DoIOOperation)(AudioServerPlugInDriverRef inDriver, AudioObjectID inDeviceObjectID,
-                            AudioObjectID inStreamObjectID, UInt32 inClientID,
-                            UInt32 inOperationID, UInt32 inIOBufferFrameSize,
+                            AudioObjectID inStreamObjectID, UInt32 inClientID, UInt32 inOperationID,
+                            UInt32 inIOBufferFrameSize,
                             const AudioServerPlugInIOCycleInfo* inIOCycleInfo, void* ioMainBuffer,
                             void* ioSecondaryBuffer);
   OSStatus (*EndIOOperation)(AudioServerPlugInDriverRef inDriver, AudioObjectID inDeviceObjectID,

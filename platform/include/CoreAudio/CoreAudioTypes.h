@@ -84,7 +84,8 @@ enum {
   kAudioTimeStampRateScalarValid = 1u << 2,
   kAudioTimeStampWordClockTimeValid = 1u << 3,
   kAudioTimeStampSMPTETimeValid = 1u << 4,
-  kAudioTimeStampSampleHostTimeValid = kAudioTimeStampSampleTimeValid | kAudioTimeStampHostTimeValid,
+  kAudioTimeStampSampleHostTimeValid =
+      kAudioTimeStampSampleTimeValid | kAudioTimeStampHostTimeValid,
 };
 
 // A moment on a device's clock: its sample time and the matching host time,
