@@ -221,4 +221,12 @@ BENCHMARK_TEMPLATE(BM_SmallCommands_RapidJson, kRapidStrict)->Unit(benchmark::kM
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::AddCustomContext("simdjson kernel",
+                              simdjson::get_active_implementation()->description());
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
