@@ -60,6 +60,21 @@ size_t find(const std::vector<float>& recording, const std::vector<float>& block
   return std::string::npos;
 }
 
+// The recording once it holds `block` whole. The recording client writes each
+// cycle as the sink's render thread plays it, so this waits for the audio to
+// have gone round, however slowly the machine runs; the bound only keeps a
+// broken build from hanging the suite.
+std::vector<float> waitForBlock(const std::string& path, const std::vector<float>& block) {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  for (;;) {
+    std::vector<float> recording = readSamples(path);
+    const size_t at = find(recording, block);
+    if (at != std::string::npos && at + block.size() <= recording.size()) return recording;
+    if (std::chrono::steady_clock::now() > giveUp) return recording;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 TEST(SinkRoadTest, PacketsReachTheVirtualMicSampleForSample) {
   char path[] = "/tmp/sink-road-XXXXXX";
   const int fd = ::mkstemp(path);
@@ -71,31 +86,35 @@ TEST(SinkRoadTest, PacketsReachTheVirtualMicSampleForSample) {
   Subprocess sink(SINK_BIN, options);
   ASSERT_EQ(sink.ReadStdoutLine(), "READY com.dortalune.audio.virtualmic\n");
 
-  // Each block goes in whole and the next only once the unit has played it
-  // (100 ms of audio, given 400 ms), so none is cut by silence or dropped.
+  // Each block goes into the empty ring whole, and the next only once the
+  // first has come back out of the microphone, so none is cut by silence or
+  // dropped, whatever the render thread's pace.
   std::vector<float> first = signal(4800, 1.0f);
   first[100] = 1.5f;    // limited to 1.0 by the output stream's volume step
   first[101] = -3.0f;   // and to -1.0
   first[102] = 1.0f;    // passes as it is
   first[103] = -1e-7f;  // tiny values pass unchanged
-  std::vector<float> second = signal(2400, -1.0f);
+  std::vector<float> expectedFirst = first;
+  expectedFirst[100] = 1.0f;
+  expectedFirst[101] = -1.0f;
+  const std::vector<float> second = signal(2400, -1.0f);
+
   ASSERT_TRUE(sink.Write(packet(first)));
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  waitForBlock(path, expectedFirst);
   ASSERT_TRUE(sink.Write(packet(second)));
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  const std::vector<float> recording = waitForBlock(path, second);
   const ProcessResult result = sink.Finish();
+  std::remove(path);
   ASSERT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.err, "");
 
-  const std::vector<float> recording = readSamples(path);
-  std::remove(path);
-  std::vector<float> expected = first;
-  expected[100] = 1.0f;
-  expected[101] = -1.0f;
-  for (const std::vector<float>* block : {&expected, &second}) {
+  const std::vector<float>* const blocks[] = {&expectedFirst, &second};
+  size_t end = 0;
+  for (const std::vector<float>* block : blocks) {
     const size_t at = find(recording, *block);
     ASSERT_NE(at, std::string::npos) << "block of " << block->size() << " not recorded";
     ASSERT_LE(at + block->size(), recording.size());
+    EXPECT_GE(at, end) << "the blocks came back out of order";
     for (size_t i = 0; i < block->size(); ++i) {
       ASSERT_EQ(recording[at + i], (*block)[i])
           << "sample " << i << " of a block of " << block->size();
@@ -107,6 +126,7 @@ TEST(SinkRoadTest, PacketsReachTheVirtualMicSampleForSample) {
     if (at + block->size() < recording.size()) {
       EXPECT_EQ(recording[at + block->size()], 0.0f);
     }
+    end = at + block->size();
   }
 }
 
