@@ -18,20 +18,19 @@ OSStatus sinkRenderCallback(void* inRefCon, AudioUnitRenderActionFlags* /*ioActi
   return noErr;
 }
 
-// Mono 32-bit float at the sink's rate, packed.
-constexpr AudioStreamBasicDescription deviceSampleFormat() {
-  AudioStreamBasicDescription format{};
-  format.mSampleRate = DortaluneSink::sampleRate;
-  format.mFormatID = kAudioFormatLinearPCM;
-  format.mFormatFlags = kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked;
-  format.mBytesPerPacket = 4;
-  format.mFramesPerPacket = 1;
-  format.mBytesPerFrame = 4;
-  format.mChannelsPerFrame = 1;
-  format.mBitsPerChannel = 32;
-  format.mReserved = 0;
-  return format;
-}
+// What the sink supplies on the unit's input scope, the virtual microphone's
+// own format: packed mono 32-bit float at the sink's rate.
+constexpr AudioStreamBasicDescription DeviceSampleFormat = {
+    DortaluneSink::sampleRate,                           // mSampleRate
+    kAudioFormatLinearPCM,                               // mFormatID
+    kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked,  // mFormatFlags
+    4,                                                   // mBytesPerPacket
+    1,                                                   // mFramesPerPacket
+    4,                                                   // mBytesPerFrame
+    1,                                                   // mChannelsPerFrame
+    32,                                                  // mBitsPerChannel
+    0,                                                   // mReserved
+};
 
 template <typename T>
 OSStatus setProperty(AudioUnit unit, AudioUnitPropertyID property, AudioUnitScope scope,
@@ -82,9 +81,8 @@ std::optional<SinkError> DortaluneSink::start(std::string_view deviceUID) {
     return SinkError::coreAudio(s, SinkOperation::selectDevice);
   }
 
-  constexpr AudioStreamBasicDescription format = deviceSampleFormat();
-  if (OSStatus s =
-          setProperty(unit, kAudioUnitProperty_StreamFormat, kAudioUnitScope_Input, 0, format)) {
+  if (OSStatus s = setProperty(unit, kAudioUnitProperty_StreamFormat, kAudioUnitScope_Input, 0,
+                               DeviceSampleFormat)) {
     return SinkError::coreAudio(s, SinkOperation::setStreamFormat);
   }
 

@@ -86,12 +86,8 @@ CF_EXPORT OSStatus AudioUnitSetProperty(AudioUnit inUnit, AudioUnitPropertyID in
 
 // ---- Rendering -----------------------------------------------------------
 
+// Flags a render callback may set about what it wrote.
 typedef UInt32 AudioUnitRenderActionFlags;
-
-enum {
-  // Set by a render callback that wrote only silence.
-  kAudioUnitRenderAction_OutputIsSilence = (1u << 4),
-};
 
 // Supplies `inNumberFrames` frames of audio in `ioData`; called on the unit's
 // render thread.
@@ -115,7 +111,6 @@ CF_EXPORT OSStatus AudioOutputUnitStop(AudioUnit ci);
 
 enum {
   kAudioUnitErr_InvalidProperty = -10879,
-  kAudioUnitErr_InvalidParameter = -10878,
   kAudioUnitErr_InvalidElement = -10877,
   kAudioUnitErr_NoConnection = -10876,
   kAudioUnitErr_FormatNotSupported = -10868,

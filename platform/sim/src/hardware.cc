@@ -102,7 +102,6 @@ void ReadEnvironment(Hardware& hw) {
   }
   hw.size_status = NumberVariable<OSStatus>("DORTALUNE_SIM_DEVICE_LIST_SIZE_STATUS").value_or(0);
   hw.data_status = NumberVariable<OSStatus>("DORTALUNE_SIM_DEVICE_LIST_DATA_STATUS").value_or(0);
-  hw.reported_size = NumberVariable<UInt32>("DORTALUNE_SIM_DEVICE_LIST_SIZE_BYTES");
   hw.list_change = NumberVariable<int>("DORTALUNE_SIM_DEVICE_LIST_CHANGE").value_or(0);
 }
 

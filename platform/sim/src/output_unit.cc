@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -76,7 +77,7 @@ struct Registry {
   std::vector<std::string> journal;
   int journal_fd = -1;  // DORTALUNE_SIM_TOOLBOX_JOURNAL, when set
   UnitPacing pacing = UnitPacing::kRealTime;
-  UInt32 buffer_frames = 0;  // 0: not yet taken from the environment
+  UInt32 buffer_frames = 512;
 };
 
 Registry::Registry() {
@@ -106,16 +107,30 @@ void Journal(Registry& registry, std::string entry) {
   registry.journal.push_back(std::move(entry));
 }
 
-UInt32 DefaultBufferFrames() {
-  const char* text = std::getenv("DORTALUNE_SIM_IO_BUFFER_FRAMES");
-  if (text != nullptr) {
-    char* end = nullptr;
-    const unsigned long value = std::strtoul(text, &end, 10);
-    if (end != text && *end == '\0' && value >= 1 && value <= 65536) {
-      return static_cast<UInt32>(value);
-    }
+// Adds "<what> #<unit> = <value>" for a setting that `unit` took.
+void JournalSetting(const ComponentInstanceRecord& unit, std::string_view what,
+                    const std::string& value) {
+  Registry& registry = TheRegistry();
+  std::lock_guard<std::mutex> lock(registry.mutex);
+  Journal(registry, std::string(what) + " #" + std::to_string(unit.number) + " = " + value);
+}
+
+// The fields of `format` in declaration order, the format ID as its four
+// characters.
+std::string FormatText(const AudioStreamBasicDescription& format) {
+  char rate[32];
+  std::snprintf(rate, sizeof rate, "%.17g", format.mSampleRate);
+  std::string text = rate;
+  text += ' ';
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    text += static_cast<char>((format.mFormatID >> shift) & 0xFF);
   }
-  return 512;
+  for (const UInt32 field :
+       {format.mFormatFlags, format.mBytesPerPacket, format.mFramesPerPacket, format.mBytesPerFrame,
+        format.mChannelsPerFrame, format.mBitsPerChannel, format.mReserved}) {
+    text += ' ' + std::to_string(field);
+  }
+  return text;
 }
 
 // True when `unit` is a live unit; the call is journaled either way for a
@@ -151,9 +166,7 @@ void RunCycle(ComponentInstanceRecord& unit) {
     status =
         unit.callback.inputProc(unit.callback.inputProcRefCon, &flags, &stamp, 0, frames, &list);
   }
-  if (status != noErr || (flags & kAudioUnitRenderAction_OutputIsSilence) != 0) {
-    std::fill(unit.buffer.begin(), unit.buffer.end(), 0.0f);
-  }
+  if (status != noErr) std::fill(unit.buffer.begin(), unit.buffer.end(), 0.0f);
   if (unit.plugin_device) {
     SharedPluginHost().RunOutputCycle(unit.device, unit.client_id, unit.sample_time,
                                       std::span<Float32>(unit.buffer.data(), frames));
@@ -226,6 +239,7 @@ OSStatus SetEnableIO(ComponentInstanceRecord& unit, AudioUnitScope scope, AudioU
   std::memcpy(&value, data, sizeof value);
   if (value > 1) return kAudioUnitErr_InvalidPropertyValue;
   (scope == kAudioUnitScope_Output ? unit.output_enabled : unit.input_enabled) = value;
+  JournalSetting(unit, scope == kAudioUnitScope_Output ? "output" : "input", std::to_string(value));
   return noErr;
 }
 
@@ -245,6 +259,7 @@ OSStatus SetFormat(ComponentInstanceRecord& unit, AudioUnitElement element, cons
       format.mFramesPerPacket == 1 && format.mBytesPerPacket == 4 && format.mSampleRate > 0;
   if (!supported) return kAudioUnitErr_FormatNotSupported;
   unit.format = format;
+  JournalSetting(unit, "format", FormatText(format));
   return noErr;
 }
 
@@ -260,13 +275,6 @@ void SetBufferFrames(UInt32 frames) {
   Registry& registry = TheRegistry();
   std::lock_guard<std::mutex> lock(registry.mutex);
   registry.buffer_frames = std::max<UInt32>(frames, 1);
-}
-
-UInt32 BufferFrames() {
-  Registry& registry = TheRegistry();
-  std::lock_guard<std::mutex> lock(registry.mutex);
-  if (registry.buffer_frames == 0) registry.buffer_frames = DefaultBufferFrames();
-  return registry.buffer_frames;
 }
 
 size_t StepStartedOutputUnits(UInt32 frames) {
@@ -334,10 +342,10 @@ OSStatus AudioComponentInstanceNew(AudioComponent inComponent,
   if (inComponent != &sim::kHALOutput || outInstance == nullptr) return sim::kParamError;
   if (auto fault = InjectedFault(ToolboxCall::kNew)) return *fault;
   auto* unit = new ComponentInstanceRecord();
-  unit->frames = sim::BufferFrames();
   sim::Registry& registry = sim::TheRegistry();
   {
     std::lock_guard<std::mutex> lock(registry.mutex);
+    unit->frames = registry.buffer_frames;
     unit->number = ++registry.created;
     registry.units.insert(unit);
     sim::Journal(registry, "new #" + std::to_string(unit->number));
@@ -389,10 +397,7 @@ OSStatus AudioUnitSetProperty(AudioUnit inUnit, AudioUnitPropertyID inID, AudioU
       }
       if (unit.initialized) return kAudioUnitErr_Initialized;
       unit.device = device;
-      sim::Registry& registry = sim::TheRegistry();
-      std::lock_guard<std::mutex> journal(registry.mutex);
-      sim::Journal(registry,
-                   "device #" + std::to_string(unit.number) + " = " + std::to_string(device));
+      sim::JournalSetting(unit, "device", std::to_string(device));
       return noErr;
     }
     case ToolboxCall::kStreamFormat:

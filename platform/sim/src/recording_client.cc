@@ -84,15 +84,11 @@ std::vector<Float32> RecordingClient::Take() {
   return std::exchange(kept_, {});
 }
 
-OSStatus RecordingClient::Read(Float64 input_sample_time, std::span<Float32> buffer) {
-  return SharedPluginHost().RunInputCycle(device_, client_id_, input_sample_time, buffer);
-}
-
 void RecordingClient::Record(Float64 sample_time, UInt32 frames) {
   if (block_.size() < frames) block_.resize(frames);
   std::span<Float32> block(block_.data(), frames);
   std::fill(block.begin(), block.end(), 0.0f);
-  Read(sample_time, block);
+  SharedPluginHost().RunInputCycle(device_, client_id_, sample_time, block);
   if (sink_) {
     sink_(block);
     return;
@@ -118,9 +114,7 @@ void StartEnvironmentRecording() {
       std::fprintf(stderr, "simulation: cannot open DORTALUNE_SIM_RECORD_FILE %s\n", path);
       std::exit(125);
     }
-    const char* uid = std::getenv("DORTALUNE_SIM_RECORD_UID");
-    const std::string wanted = uid != nullptr ? uid : "com.dortalune.audio.virtualmic";
-    auto device = SharedPluginHost().FindDeviceByUID(wanted);
+    auto device = SharedPluginHost().FindDeviceByUID("com.dortalune.audio.virtualmic");
     if (!device) return;
     // Lives until the process ends, like the recording application would.
     static RecordingClient* const recorder =

@@ -10,27 +10,16 @@
 #include <thread>
 #include <vector>
 
+#include "hal_unit.h"
+
 namespace sim {
 namespace {
 
 constexpr AudioDeviceID kSomeDevice = 4242;  // owned by no plug-in: audio is dropped
 constexpr OSStatus kParamError = -50;
 
-const AudioComponentDescription kHALDescription{kAudioUnitType_Output, kAudioUnitSubType_HALOutput,
-                                                kAudioUnitManufacturer_Apple, 0, 0};
-
-AudioStreamBasicDescription monoFloat() {
-  AudioStreamBasicDescription format{};
-  format.mSampleRate = 48000.0;
-  format.mFormatID = kAudioFormatLinearPCM;
-  format.mFormatFlags = kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked;
-  format.mBytesPerPacket = 4;
-  format.mFramesPerPacket = 1;
-  format.mBytesPerFrame = 4;
-  format.mChannelsPerFrame = 1;
-  format.mBitsPerChannel = 32;
-  return format;
-}
+using testing::kHALDescription;
+using testing::MonoFloatFormat;
 
 // What the render callback saw.
 struct Calls {
@@ -72,30 +61,9 @@ class OutputUnitTest : public ::testing::Test {
 
   // A unit set up as the sink sets it up, with `calls` behind its callback.
   void makeUnit(bool start = true) {
-    AudioComponent component = AudioComponentFindNext(nullptr, &kHALDescription);
-    ASSERT_NE(component, nullptr);
-    ASSERT_EQ(AudioComponentInstanceNew(component, &unit), noErr);
+    unit = testing::MakeInitializedUnit(kSomeDevice, recordCall, &calls);
+    ASSERT_NE(unit, nullptr);
     calls.unit = unit;
-    const UInt32 one = 1;
-    const UInt32 zero = 0;
-    const AudioStreamBasicDescription format = monoFloat();
-    const AURenderCallbackStruct callback{recordCall, &calls};
-    ASSERT_EQ(AudioUnitSetProperty(unit, kAudioOutputUnitProperty_EnableIO, kAudioUnitScope_Output,
-                                   0, &one, 4),
-              noErr);
-    ASSERT_EQ(AudioUnitSetProperty(unit, kAudioOutputUnitProperty_EnableIO, kAudioUnitScope_Input,
-                                   1, &zero, 4),
-              noErr);
-    ASSERT_EQ(AudioUnitSetProperty(unit, kAudioOutputUnitProperty_CurrentDevice,
-                                   kAudioUnitScope_Global, 0, &kSomeDevice, 4),
-              noErr);
-    ASSERT_EQ(AudioUnitSetProperty(unit, kAudioUnitProperty_StreamFormat, kAudioUnitScope_Input, 0,
-                                   &format, sizeof format),
-              noErr);
-    ASSERT_EQ(AudioUnitSetProperty(unit, kAudioUnitProperty_SetRenderCallback,
-                                   kAudioUnitScope_Input, 0, &callback, sizeof callback),
-              noErr);
-    ASSERT_EQ(AudioUnitInitialize(unit), noErr);
     if (start) {
       ASSERT_EQ(AudioOutputUnitStart(unit), noErr);
     }
@@ -137,12 +105,12 @@ TEST_F(OutputUnitTest, PropertiesAreChecked) {
   const UInt32 one = 1;
   const UInt32 two = 2;
   const AudioDeviceID unknown = kAudioObjectUnknown;
-  AudioStreamBasicDescription stereo = monoFloat();
+  AudioStreamBasicDescription stereo = MonoFloatFormat();
   stereo.mChannelsPerFrame = 2;
   stereo.mBytesPerFrame = stereo.mBytesPerPacket = 8;
-  AudioStreamBasicDescription integer = monoFloat();
+  AudioStreamBasicDescription integer = MonoFloatFormat();
   integer.mFormatFlags = kAudioFormatFlagIsSignedInteger | kAudioFormatFlagIsPacked;
-  const AudioStreamBasicDescription format = monoFloat();
+  const AudioStreamBasicDescription format = MonoFloatFormat();
   const AURenderCallbackStruct callback{recordCall, &calls};
   struct PropertyCase {
     AudioUnitPropertyID property;
@@ -195,7 +163,7 @@ TEST_F(OutputUnitTest, PropertiesAreChecked) {
 
 TEST_F(OutputUnitTest, LifeCycleRules) {
   makeUnit(false);
-  const AudioStreamBasicDescription format = monoFloat();
+  const AudioStreamBasicDescription format = MonoFloatFormat();
   EXPECT_EQ(AudioUnitSetProperty(unit, kAudioUnitProperty_StreamFormat, kAudioUnitScope_Input, 0,
                                  &format, sizeof format),
             kAudioUnitErr_Initialized);
@@ -290,16 +258,29 @@ TEST_F(OutputUnitTest, JournalListsCallsPerUnit) {
   AudioComponentInstanceDispose(unit);
   const auto journal = ToolboxJournal();
   unit = nullptr;
-  ASSERT_EQ(journal.size(), 12u);
+  ASSERT_FALSE(journal.empty());
   const std::string n = journal[0].substr(journal[0].find('#'));
-  const std::vector<std::string> expected = {
-      "new ",           "enable-io-output ", "enable-io-input ", "current-device ", "device ",
-      "stream-format ", "render-callback ",  "initialize ",      "start ",          "stop ",
-      "uninitialize ",  "dispose "};
-  for (size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(journal[i].substr(0, journal[i].find('#')), expected[i]);
+  std::vector<std::string> expected = {"new",
+                                       "enable-io-output",
+                                       "output = 1",
+                                       "enable-io-input",
+                                       "input = 0",
+                                       "current-device",
+                                       "device = 4242",
+                                       "stream-format",
+                                       "format = 48000 lpcm 9 4 1 4 1 32 0",
+                                       "render-callback",
+                                       "initialize",
+                                       "start",
+                                       "stop",
+                                       "uninitialize",
+                                       "dispose"};
+  for (std::string& entry : expected) {
+    const size_t space = entry.find(' ');
+    entry = space == std::string::npos ? entry + " " + n
+                                       : entry.substr(0, space) + " " + n + entry.substr(space);
   }
-  EXPECT_EQ(journal[4], "device " + n + " = 4242");
+  EXPECT_EQ(journal, expected);
 }
 
 class OutputUnitThreadsTest : public OutputUnitTest {

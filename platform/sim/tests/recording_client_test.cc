@@ -7,14 +7,12 @@
 
 #include <vector>
 
+#include "hal_unit.h"
 #include "sim/output_unit.h"
 #include "sim/plugin_host.h"
 
 namespace sim {
 namespace {
-
-const AudioComponentDescription kHALDescription{kAudioUnitType_Output, kAudioUnitSubType_HALOutput,
-                                                kAudioUnitManufacturer_Apple, 0, 0};
 
 // Plays a counting signal: sample n of the unit's life is `0.001 * (n + 1)`,
 // with every 100th sample 1.5 (which the device's output volume step limits
@@ -45,26 +43,8 @@ class RecordingClientTest : public ::testing::Test {
     auto found = SharedPluginHost().FindDeviceByUID("com.dortalune.audio.virtualmic");
     ASSERT_TRUE(found.has_value()) << "the DortaluneAudio plug-in is not loaded";
     mic = *found;
-    ASSERT_EQ(AudioComponentInstanceNew(AudioComponentFindNext(nullptr, &kHALDescription), &unit),
-              noErr);
-    const AURenderCallbackStruct callback{play, &source};
-    AudioStreamBasicDescription format{};
-    format.mSampleRate = 48000.0;
-    format.mFormatID = kAudioFormatLinearPCM;
-    format.mFormatFlags = kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked;
-    format.mBytesPerPacket = format.mBytesPerFrame = 4;
-    format.mFramesPerPacket = format.mChannelsPerFrame = 1;
-    format.mBitsPerChannel = 32;
-    ASSERT_EQ(AudioUnitSetProperty(unit, kAudioOutputUnitProperty_CurrentDevice,
-                                   kAudioUnitScope_Global, 0, &mic, sizeof mic),
-              noErr);
-    ASSERT_EQ(AudioUnitSetProperty(unit, kAudioUnitProperty_StreamFormat, kAudioUnitScope_Input, 0,
-                                   &format, sizeof format),
-              noErr);
-    ASSERT_EQ(AudioUnitSetProperty(unit, kAudioUnitProperty_SetRenderCallback,
-                                   kAudioUnitScope_Input, 0, &callback, sizeof callback),
-              noErr);
-    ASSERT_EQ(AudioUnitInitialize(unit), noErr);
+    unit = testing::MakeInitializedUnit(mic, play, &source);
+    ASSERT_NE(unit, nullptr);
   }
   void TearDown() override {
     if (unit != nullptr) AudioComponentInstanceDispose(unit);

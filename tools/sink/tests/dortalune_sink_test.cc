@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -18,15 +19,6 @@ namespace {
 
 using sim::StringAnswer;
 using sim::ToolboxCall;
-
-// The journal with unit numbers and device IDs dropped: the calls in order.
-std::vector<std::string> journalCalls() {
-  std::vector<std::string> calls;
-  for (const std::string& entry : sim::ToolboxJournal()) {
-    calls.push_back(entry.substr(0, entry.find(" #")));
-  }
-  return calls;
-}
 
 // The device IDs that units took as their current device, in order.
 std::vector<AudioObjectID> currentDevices() {
@@ -66,11 +58,35 @@ class SinkTest : public ::testing::Test {
   AudioObjectID speaker = kAudioObjectUnknown;
 };
 
+// The journal of a sink set up without a fault: each call, and after each
+// setting the unit took, the setting itself ("<setting> = <value>").
+std::vector<std::string> setUpJournal(AudioObjectID device) {
+  return {"new",
+          "enable-io-output",
+          "output = 1",
+          "enable-io-input",
+          "input = 0",
+          "current-device",
+          "device = " + std::to_string(device),
+          "stream-format",
+          "format = 48000 lpcm 9 4 1 4 1 32 0",
+          "render-callback",
+          "initialize",
+          "start"};
+}
+
 const std::vector<std::string> kTeardown = {"stop", "uninitialize", "dispose"};
 
-std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
+// The journal with unit numbers dropped.
+std::vector<std::string> journalEntries() {
+  std::vector<std::string> entries;
+  for (std::string entry : sim::ToolboxJournal()) {
+    const size_t number = entry.find(" #");
+    const size_t end = entry.find(' ', number + 2);
+    entry.erase(number, end == std::string::npos ? std::string::npos : end - number);
+    entries.push_back(entry);
+  }
+  return entries;
 }
 
 TEST_F(SinkTest, SetsUpInOrderAndTearsDownInOrder) {
@@ -78,139 +94,134 @@ TEST_F(SinkTest, SetsUpInOrderAndTearsDownInOrder) {
   {
     auto sink = makeSink();
     ASSERT_NE(sink, nullptr);
-    EXPECT_EQ(journalCalls(),
-              (std::vector<std::string>{"new", "enable-io-output", "enable-io-input",
-                                        "current-device", "device", "stream-format",
-                                        "render-callback", "initialize", "start"}));
-    EXPECT_EQ(currentDevices(), std::vector<AudioObjectID>{speaker});
+    EXPECT_EQ(journalEntries(), setUpJournal(speaker));
     EXPECT_EQ(sim::LiveOutputUnits(), liveBefore + 1);
     sim::ClearToolboxJournal();
   }
-  EXPECT_EQ(journalCalls(), kTeardown);
+  EXPECT_EQ(journalEntries(), kTeardown);
   EXPECT_EQ(sim::LiveOutputUnits(), liveBefore);
 }
 
 struct SetUpFailure {
   std::string name;
   std::vector<sim::ToolboxFault> faults;
-  OSStatus listSizeStatus = 0;
-  OSStatus listDataStatus = 0;
-  std::string uid = "test.speaker";
+  OSStatus listSizeStatus;
+  OSStatus listDataStatus;
+  std::string uid;
   std::string text;
-  // The calls the unit saw before the teardown; empty when no unit was made.
-  std::vector<std::string> reached;
+  // The last journal entry of setting up before the teardown; empty when no
+  // unit was made.
+  std::string reached;
 };
 
 TEST_F(SinkTest, EachFailingStepGivesItsErrorAndTearsDown) {
-  const std::vector<std::string> upToInput = {"new", "enable-io-output", "enable-io-input"};
+  const std::string uid = "test.speaker";
   const std::vector<SetUpFailure> cases = {
       {"no component",
        {{ToolboxCall::kFind, 0}},
        0,
        0,
-       "test.speaker",
+       uid,
        "AVAudioEngine did not expose an output audio unit.",
-       {}},
+       ""},
       {"create fails",
        {{ToolboxCall::kNew, -50}},
        0,
        0,
-       "test.speaker",
+       uid,
        "Creating CoreAudio output unit failed with CoreAudio status -50.",
-       {}},
+       ""},
       {"create gives no unit",
        {{ToolboxCall::kNew, 0}},
        0,
        0,
-       "test.speaker",
+       uid,
        "Creating CoreAudio output unit failed with CoreAudio status 0.",
-       {}},
+       ""},
       {"enable output",
        {{ToolboxCall::kEnableIOOutput, -10879}},
        0,
        0,
-       "test.speaker",
+       uid,
        "Enabling output failed with CoreAudio status -10879.",
-       {"new", "enable-io-output"}},
+       "enable-io-output"},
       {"disable input",
        {{ToolboxCall::kEnableIOInput, 1852797029}},
        0,
        0,
-       "test.speaker",
+       uid,
        "Disabling input failed with CoreAudio status 1852797029.",
-       upToInput},
+       "enable-io-input"},
       {"list size, whatever its status",
        {},
        2003332927,
        0,
-       "test.speaker",
+       uid,
        "Reading CoreAudio device list size failed with CoreAudio status -1.",
-       upToInput},
+       "input = 0"},
       {"list size with -1 itself",
        {},
        -1,
        0,
-       "test.speaker",
+       uid,
        "Reading CoreAudio device list size failed with CoreAudio status -1.",
-       upToInput},
+       "input = 0"},
       {"list data",
        {},
        0,
        -7,
-       "test.speaker",
+       uid,
        "Reading CoreAudio device list failed with CoreAudio status -7.",
-       upToInput},
+       "input = 0"},
       {"no such device",
        {},
        0,
        0,
        "no.such.uid",
        "CoreAudio device not found: no.such.uid",
-       upToInput},
+       "input = 0"},
       {"UID is compared whole",
        {},
        0,
        0,
-       "test.speaker ",
+       uid + " ",
        "CoreAudio device not found: test.speaker ",
-       upToInput},
+       "input = 0"},
       {"select device",
        {{ToolboxCall::kCurrentDevice, -10851}},
        0,
        0,
-       "test.speaker",
+       uid,
        "Selecting Kelvarine Virtual Mic output failed with CoreAudio status -10851.",
-       concat(upToInput, {"current-device"})},
+       "current-device"},
       {"stream format",
        {{ToolboxCall::kStreamFormat, -10868}},
        0,
        0,
-       "test.speaker",
+       uid,
        "Setting output stream format failed with CoreAudio status -10868.",
-       concat(upToInput, {"current-device", "device", "stream-format"})},
+       "stream-format"},
       {"render callback",
        {{ToolboxCall::kRenderCallback, -10877}},
        0,
        0,
-       "test.speaker",
+       uid,
        "Installing output render callback failed with CoreAudio status -10877.",
-       concat(upToInput, {"current-device", "device", "stream-format", "render-callback"})},
+       "render-callback"},
       {"initialize",
        {{ToolboxCall::kInitialize, -10867}},
        0,
        0,
-       "test.speaker",
+       uid,
        "Initializing output unit failed with CoreAudio status -10867.",
-       concat(upToInput,
-              {"current-device", "device", "stream-format", "render-callback", "initialize"})},
+       "initialize"},
       {"start",
        {{ToolboxCall::kStart, 560227702}},
        0,
        0,
-       "test.speaker",
+       uid,
        "Starting output unit failed with CoreAudio status 560227702.",
-       concat(upToInput, {"current-device", "device", "stream-format", "render-callback",
-                          "initialize", "start"})},
+       "start"},
       {"failing teardown calls are ignored",
        {{ToolboxCall::kStart, 5},
         {ToolboxCall::kStop, 6},
@@ -218,10 +229,9 @@ TEST_F(SinkTest, EachFailingStepGivesItsErrorAndTearsDown) {
         {ToolboxCall::kDispose, 8}},
        0,
        0,
-       "test.speaker",
+       uid,
        "Starting output unit failed with CoreAudio status 5.",
-       concat(upToInput, {"current-device", "device", "stream-format", "render-callback",
-                          "initialize", "start"})},
+       "start"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -233,18 +243,23 @@ TEST_F(SinkTest, EachFailingStepGivesItsErrorAndTearsDown) {
     auto created = DortaluneSink::create(c.uid);
     ASSERT_FALSE(created.ok());
     EXPECT_EQ(created.error().errorDescription(), c.text);
-    // The journal lists every call; the current-device row once as the call
-    // and, when it took, once more as "device".
-    const std::vector<std::string> expected =
-        c.reached.empty() ? std::vector<std::string>{} : concat(c.reached, kTeardown);
-    EXPECT_EQ(journalCalls(), expected);
+    std::vector<std::string> expected;
+    if (!c.reached.empty()) {
+      const std::vector<std::string> setUp = setUpJournal(speaker);
+      const auto last = std::find(setUp.begin(), setUp.end(), c.reached);
+      ASSERT_NE(last, setUp.end());
+      expected.assign(setUp.begin(), last + 1);
+      expected.insert(expected.end(), kTeardown.begin(), kTeardown.end());
+    }
+    EXPECT_EQ(journalEntries(), expected);
+    // Only a dispose that was made to fail leaves the unit behind.
+    const bool disposeFails =
+        std::any_of(c.faults.begin(), c.faults.end(),
+                    [](const sim::ToolboxFault& f) { return f.call == ToolboxCall::kDispose; });
+    EXPECT_EQ(sim::LiveOutputUnits(), liveBefore + (disposeFails ? 1 : 0));
     sim::ClearToolboxFaults();
     sim::SetDeviceListSizeStatus(0);
     sim::SetDeviceListDataStatus(0);
-    // A unit whose dispose was made to fail still exists; free it here.
-    if (sim::LiveOutputUnits() > liveBefore) {
-      EXPECT_EQ(c.name, "failing teardown calls are ignored");
-    }
   }
 }
 

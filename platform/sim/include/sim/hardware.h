@@ -31,8 +31,6 @@
 //   DORTALUNE_SIM_DEVICE_LIST_SIZE_STATUS  status of every size query of the
 //       device list (decimal, signed).
 //   DORTALUNE_SIM_DEVICE_LIST_DATA_STATUS  status of every data query of it.
-//   DORTALUNE_SIM_DEVICE_LIST_SIZE_BYTES  the byte size the size query
-//       reports instead of 4 per device.
 //   DORTALUNE_SIM_DEVICE_LIST_CHANGE  devices the list gains (positive) or
 //       loses (negative, from its end) between the size and the data query.
 //

@@ -9,11 +9,11 @@
 // input stream. A device that no plug-in owns takes the audio and drops it.
 //
 // Pacing: by default a started unit runs its cycles on a render thread of
-// its own, one cycle of BufferFrames() frames per buffer period of the
-// device's nominal sample rate (48000 Hz when the device does not say),
-// catching up with cycles back to back when it falls behind. With manual
-// pacing a started unit runs no thread, and the test runs each cycle with
-// StepStartedOutputUnits.
+// its own, one cycle of its buffer frames (SetBufferFrames) per buffer
+// period of the device's nominal sample rate (48000 Hz when the device does
+// not say), catching up with cycles back to back when it falls behind. With
+// manual pacing a started unit runs no thread, and the test runs each cycle
+// with StepStartedOutputUnits.
 //
 // Faults: any toolbox call can be made to fail with a chosen status, in
 // process with SetToolboxFaults or, for a spawned program, through the
@@ -25,7 +25,6 @@
 // nothing.
 //
 // Other settings for spawned programs, read at the first toolbox call:
-//   DORTALUNE_SIM_IO_BUFFER_FRAMES     frames per I/O cycle (default 512)
 //   DORTALUNE_SIM_OUTPUT_UNIT_PACING   "manual": started units run no cycles
 //                                      (nothing steps them in a spawned program)
 //   DORTALUNE_SIM_TOOLBOX_JOURNAL      a file to which each journal entry is
@@ -84,9 +83,9 @@ enum class UnitPacing { kRealTime, kManual };
 
 // Pacing of units started from now on.
 void SetOutputUnitPacing(UnitPacing pacing);
-// Frames per I/O cycle of units started from now on (at least 1).
+// Frames per I/O cycle of units created from now on (at least 1; 512 unless
+// changed).
 void SetBufferFrames(UInt32 frames);
-UInt32 BufferFrames();
 
 // Runs one I/O cycle of `frames` frames on every started unit, on the
 // calling thread; returns how many units ran one. Meant for manual pacing.
@@ -98,7 +97,12 @@ size_t LiveOutputUnits();
 // Every toolbox call that reached a unit, in order, as "<call> #<unit>",
 // with the unit's number counted from 1 in the order of creation (e.g.
 // "new #1", "stop #1"); failed calls as well. Calls on no valid unit are not
-// listed. A current device that a unit takes adds "device #<unit> = <id>".
+// listed. Each setting that a unit takes adds "<setting> #<unit> = <value>"
+// after its call: "output" and "input" with the EnableIO value, "device" with
+// the current device's ID, and "format" with the stream format's fields in
+// declaration order (rate, format ID as four characters, flags, bytes per
+// packet, frames per packet, bytes per frame, channels, bits per channel,
+// reserved), e.g. "format #1 = 48000 lpcm 9 4 1 4 1 32 0".
 std::vector<std::string> ToolboxJournal();
 void ClearToolboxJournal();
 

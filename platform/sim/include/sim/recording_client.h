@@ -10,10 +10,9 @@
 // exactly what was played into it.
 //
 // With DORTALUNE_SIM_RECORD_FILE set, a spawned program's simulated system
-// opens such a client on the device whose UID is DORTALUNE_SIM_RECORD_UID
-// (by default "com.dortalune.audio.virtualmic") when its first output unit
-// starts, and writes what it records to that file as raw little-endian
-// 32-bit floats (the file is created or emptied first).
+// opens such a client on the virtual microphone (UID
+// "com.dortalune.audio.virtualmic") when its first output unit starts, and writes what it records
+// to that file as raw little-endian 32-bit floats (the file is created or emptied first).
 #ifndef KD_PLATFORM_SIM_RECORDING_CLIENT_H_
 #define KD_PLATFORM_SIM_RECORDING_CLIENT_H_
 
@@ -43,12 +42,6 @@ class RecordingClient {
 
   // The samples recorded since the last Take (kept samples only).
   std::vector<Float32> Take();
-
-  // One input cycle by hand: fills `buffer` from the device's input stream
-  // at `input_sample_time`.
-  OSStatus Read(Float64 input_sample_time, std::span<Float32> buffer);
-
-  AudioObjectID device() const { return device_; }
 
   // Called by the output unit after each of its cycles on `device`: every
   // client of that device records the cycle's block. Allocates only when a
