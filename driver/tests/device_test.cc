@@ -2,7 +2,13 @@
 // read only through the driver interface.
 #include <CoreAudio/AudioServerPlugIn.h>
 #include <gtest/gtest.h>
+#include <syslog.h>
+#include <unistd.h>
 
+#include <aspl/Tracer.hpp>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -255,6 +261,66 @@ TEST(DortaluneFactory, AnswersOnlyThePlugInTypeAndBuildsOnce) {
       CFUUIDCreateFromUUIDBytes(nullptr, CFUUIDGetUUIDBytes(kAudioServerPlugInTypeUUID));
   EXPECT_EQ(factory(nullptr, created), first);
   CFRelease(created);
+}
+
+// Collects what is written to the standard error stream while it lives.
+class CapturedStderr {
+ public:
+  CapturedStderr() : file_(std::tmpfile()) {
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    dup2(fileno(file_), STDERR_FILENO);
+  }
+  ~CapturedStderr() {
+    Restore();
+    std::fclose(file_);
+  }
+  std::string Text() {
+    Restore();
+    std::rewind(file_);
+    std::string text;
+    for (int c = std::fgetc(file_); c != EOF; c = std::fgetc(file_)) text += static_cast<char>(c);
+    return text;
+  }
+
+ private:
+  void Restore() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+    saved_ = -1;
+  }
+  std::FILE* file_;
+  int saved_ = -1;
+};
+
+// The kit traces initialisation, clients and the starting and stopping of
+// I/O through the driver's tracer. The system log also goes to the standard
+// error stream here, so a trace sent anywhere would show.
+TEST(DortaluneTracer, TheDriverTracesNothing) {
+  openlog("driver_device_test", LOG_PERROR, LOG_USER);
+  {
+    CapturedStderr kit_default;
+    aspl::Tracer().Message("probe %d", 1);
+    ASSERT_NE(kit_default.Text().find("probe 1"), std::string::npos)
+        << "the system log does not reach the standard error stream";
+  }
+  CapturedStderr captured;
+  {
+    sim::PluginHost host;
+    ASSERT_TRUE(host.LoadFolder(dortalune_test::FreshPluginFolder().string()).empty());
+    const AudioObjectID device = host.DeviceIDs().at(0);
+    std::vector<Float32> block(64, 0.5f);
+    EXPECT_EQ(host.AddClient(device, 1), kAudioHardwareNoError);
+    EXPECT_EQ(host.StartIO(device, 1), kAudioHardwareNoError);
+    EXPECT_EQ(host.RunOutputCycle(device, 1, 64, block), kAudioHardwareNoError);
+    EXPECT_EQ(host.RunInputCycle(device, 1, 64, block), kAudioHardwareNoError);
+    EXPECT_EQ(host.StopIO(device, 1), kAudioHardwareNoError);
+    EXPECT_EQ(host.RemoveClient(device, 1), kAudioHardwareNoError);
+  }
+  EXPECT_EQ(captured.Text(), "");
+  closelog();
 }
 
 TEST(DortaluneModule, ExportsTheFactoryAndNothingElseOfItsOwn) {

@@ -1,98 +1,17 @@
 // The real-time path allocates nothing: every allocation of the process
-// (this program, the host, the loaded module and its kit) goes through the
-// counting operator new below, and a run of server I/O cycles is counted.
+// (this program, the host, the loaded module and its kit) is counted, and a
+// run of server I/O cycles is counted.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
+#include "counting_allocator.h"
 #include "fresh_plugin.h"
 #include "sim/plugin_host.h"
 
 namespace {
 
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-
-void* Allocate(std::size_t size) {
-  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1);
-  return std::malloc(size == 0 ? 1 : size);
-}
-
-void* AllocateAligned(std::size_t size, std::align_val_t alignment) {
-  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1);
-  const auto align = static_cast<std::size_t>(alignment);
-  return std::aligned_alloc(align, (size + align - 1) / align * align);
-}
-
-// Out of line, so that the compiler does not pair it with the operator new
-// it was inlined next to.
-__attribute__((noinline)) void Deallocate(void* p) noexcept {
-  std::free(p);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (void* p = Allocate(size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-  if (void* p = Allocate(size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  return Allocate(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  return Allocate(size);
-}
-void* operator new(std::size_t size, std::align_val_t alignment) {
-  if (void* p = AllocateAligned(size, alignment)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size, std::align_val_t alignment) {
-  if (void* p = AllocateAligned(size, alignment)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  Deallocate(p);
-}
-void operator delete[](void* p) noexcept {
-  Deallocate(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  Deallocate(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  Deallocate(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-  Deallocate(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-  Deallocate(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-  Deallocate(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-  Deallocate(p);
-}
-
-namespace {
-
-class CountedAllocations {
- public:
-  CountedAllocations() {
-    allocations.store(0);
-    counting.store(true);
-  }
-  ~CountedAllocations() { counting.store(false); }
-  long count() const { return allocations.load(); }
-};
+using dortalune_test::CountedAllocations;
 
 TEST(AllocationCounting, SeesAllocationsMadeInsideSharedLibraries) {
   long seen = 0;
