@@ -103,17 +103,27 @@ sink_session() {
   local work status=0
   work=$(mktemp -d)
   trap "rm -rf '${work}'" EXIT
-  # 25 packets of 960 frames (20 ms each) at half scale; three go at once,
-  # the rest at the pace of the audio, and the input stays open until the
-  # last one has been played.
+  # 25 packets of 960 frames (20 ms each) at half scale. The writer keeps the
+  # sink's ring (4800 frames) between about 3300 and 4800 frames full, paced
+  # by what the recording shows has been played, and keeps the input open
+  # until the last packet has come back out of the microphone; so a slow or
+  # busy machine neither drops nor gaps the tone.
   local tone='sub tone { map { 0.5 * sin(2 * 3.14159265358979 * 440 * $_ / 48000 + 0.3) } @_ }'
   perl -e "${tone}"'
+    my ($recording) = @ARGV;
     $| = 1;
+    sub recorded { ((-s $recording) // 0) / 4 }
+    sub wait_for { my ($ready) = @_; my $until = time + 30;
+                   select(undef, undef, undef, 0.002) until $ready->() || time > $until }
+    wait_for(sub { -e $recording });  # the output unit has started
+    my ($start, $written) = (recorded(), 0);
     for my $p (0 .. 24) {
+      # One cycle (512 frames) of slack for a cycle recorded after it played.
+      wait_for(sub { $written - (recorded() - $start) <= 4800 - 960 - 512 });
       print pack("V", 960), pack("f<*", tone($p * 960 .. $p * 960 + 959));
-      select(undef, undef, undef, 0.02) if $p >= 2;
+      $written += 960;
     }
-    select(undef, undef, undef, 0.2);' |
+    wait_for(sub { recorded() - $start >= $written + 1024 });' "${work}/mic.f32" |
     DORTALUNE_SIM_RECORD_FILE="${work}/mic.f32" "${bin_dir}/dortalune-native-sink" \
       >"${work}/out" 2>"${work}/err" || status=$?
   sed 's/^/  stdout: /' "${work}/out"
