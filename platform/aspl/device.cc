@@ -49,12 +49,6 @@ std::shared_ptr<Stream> Device::AddStreamWithControlsAsync(const StreamParameter
   return stream;
 }
 
-std::shared_ptr<Stream> Device::AddStreamAsync(const StreamParameters& params) {
-  auto stream = std::make_shared<Stream>(GetContext(), GetID(), params);
-  AddStreamAsync(stream);
-  return stream;
-}
-
 void Device::AddStreamAsync(std::shared_ptr<Stream> stream) {
   stream->SetOwner(GetID());
   ApplyChange([this, stream] {
@@ -108,20 +102,6 @@ OSStatus Device::AbortConfigurationChange(UInt64 action, void*) {
 std::vector<std::shared_ptr<Stream>> Device::GetStreams() const {
   std::lock_guard lock(io_mutex_);
   return streams_;
-}
-
-std::shared_ptr<Stream> Device::GetStreamByID(AudioObjectID id) const {
-  std::lock_guard lock(io_mutex_);
-  for (const auto& stream : streams_) {
-    if (stream->GetID() == id) return stream;
-  }
-  return nullptr;
-}
-
-std::shared_ptr<Client> Device::GetClientByID(UInt32 client_id) const {
-  std::lock_guard lock(io_mutex_);
-  auto found = clients_.find(client_id);
-  return found == clients_.end() ? nullptr : found->second;
 }
 
 std::vector<AudioObjectID> Device::GetOwnedObjectIDs() const {

@@ -1,7 +1,5 @@
 #include <CoreFoundation/CFPlugInCOM.h>
 
-#include <new>
-
 #include <aspl/Driver.hpp>
 
 namespace aspl {
@@ -65,97 +63,88 @@ struct DriverEntries {
     return driver->context_->Dispatcher->FindObject(id);
   }
 
-  static std::shared_ptr<Device> FindDevice(AudioServerPlugInDriverRef driver_ref,
-                                            AudioObjectID id) {
-    return std::dynamic_pointer_cast<Device>(FindObject(driver_ref, id));
-  }
-
-  static ClientInfo MakeClientInfo(const AudioServerPlugInClientInfo& info) {
-    ClientInfo client;
-    client.ClientID = info.mClientID;
-    client.ProcessID = info.mProcessID;
-    client.IsNativeEndian = info.mIsNativeEndian != 0;
-    if (info.mBundleID != nullptr) {
-      const CFIndex size = CFStringGetMaximumSizeForEncoding(CFStringGetLength(info.mBundleID),
-                                                             kCFStringEncodingUTF8) +
-                           1;
-      std::string text(static_cast<size_t>(size), '\0');
-      if (CFStringGetCString(info.mBundleID, text.data(), size, kCFStringEncodingUTF8)) {
-        text.resize(std::char_traits<char>::length(text.c_str()));
-        client.BundleID = std::move(text);
-      }
-    }
-    return client;
-  }
-
+  // The status of `call()`; anything it throws becomes a failing status.
   template <typename Call>
-  static OSStatus Guarded(Call call) {
+  static OSStatus Guarded(Call call) noexcept {
     try {
       return call();
-    } catch (const std::bad_alloc&) {
+    } catch (...) {
       return kAudioHardwareUnspecifiedError;
     }
   }
 
+  // `call(device)` for the device `device_id`, guarded.
+  template <typename Call>
+  static OSStatus OnDevice(AudioServerPlugInDriverRef driver_ref, AudioObjectID device_id,
+                           Call call) {
+    return Guarded([&] {
+      std::shared_ptr<Device> device =
+          std::dynamic_pointer_cast<Device>(FindObject(driver_ref, device_id));
+      return device ? call(*device) : OSStatus{kAudioHardwareBadDeviceError};
+    });
+  }
+
+  // `call(object, *address)` for the object `object_id`, guarded.
+  template <typename Call>
+  static OSStatus OnObject(AudioServerPlugInDriverRef driver_ref, AudioObjectID object_id,
+                           const AudioObjectPropertyAddress* address, Call call) {
+    return Guarded([&] {
+      std::shared_ptr<Object> object = FindObject(driver_ref, object_id);
+      if (!object) return OSStatus{kAudioHardwareBadObjectError};
+      if (address == nullptr) return OSStatus{kAudioHardwareIllegalOperationError};
+      return call(*object, *address);
+    });
+  }
+
   static OSStatus AddDeviceClient(AudioServerPlugInDriverRef driver_ref, AudioObjectID device_id,
                                   const AudioServerPlugInClientInfo* info) {
-    return Guarded([&] {
-      std::shared_ptr<Device> device = FindDevice(driver_ref, device_id);
-      if (!device) return OSStatus{kAudioHardwareBadDeviceError};
+    return OnDevice(driver_ref, device_id, [&](Device& device) {
       if (info == nullptr) return OSStatus{kAudioHardwareIllegalOperationError};
-      return device->AddClient(MakeClientInfo(*info));
+      return device.AddClient({info->mClientID, info->mProcessID});
     });
   }
 
   static OSStatus RemoveDeviceClient(AudioServerPlugInDriverRef driver_ref, AudioObjectID device_id,
                                      const AudioServerPlugInClientInfo* info) {
-    return Guarded([&] {
-      std::shared_ptr<Device> device = FindDevice(driver_ref, device_id);
-      if (!device) return OSStatus{kAudioHardwareBadDeviceError};
+    return OnDevice(driver_ref, device_id, [&](Device& device) {
       if (info == nullptr) return OSStatus{kAudioHardwareIllegalOperationError};
-      return device->RemoveClient(MakeClientInfo(*info));
+      return device.RemoveClient({info->mClientID, info->mProcessID});
     });
   }
 
   static OSStatus PerformDeviceConfigurationChange(AudioServerPlugInDriverRef driver_ref,
                                                    AudioObjectID device_id, UInt64 action,
                                                    void* info) {
-    return Guarded([&] {
-      std::shared_ptr<Device> device = FindDevice(driver_ref, device_id);
-      if (!device) return OSStatus{kAudioHardwareBadDeviceError};
-      return device->PerformConfigurationChange(action, info);
+    return OnDevice(driver_ref, device_id, [&](Device& device) {
+      return device.PerformConfigurationChange(action, info);
     });
   }
 
   static OSStatus AbortDeviceConfigurationChange(AudioServerPlugInDriverRef driver_ref,
                                                  AudioObjectID device_id, UInt64 action,
                                                  void* info) {
-    return Guarded([&] {
-      std::shared_ptr<Device> device = FindDevice(driver_ref, device_id);
-      if (!device) return OSStatus{kAudioHardwareBadDeviceError};
-      return device->AbortConfigurationChange(action, info);
-    });
+    return OnDevice(driver_ref, device_id,
+                    [&](Device& device) { return device.AbortConfigurationChange(action, info); });
   }
 
   static Boolean HasProperty(AudioServerPlugInDriverRef driver_ref, AudioObjectID object_id,
                              pid_t client, const AudioObjectPropertyAddress* address) {
-    try {
-      std::shared_ptr<Object> object = FindObject(driver_ref, object_id);
-      return object && address != nullptr && object->HasProperty(client, *address);
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
+    bool has = false;
+    OnObject(driver_ref, object_id, address,
+             [&](Object& object, const AudioObjectPropertyAddress& the_address) {
+               has = object.HasProperty(client, the_address);
+               return OSStatus{kAudioHardwareNoError};
+             });
+    return has;
   }
 
   static OSStatus IsPropertySettable(AudioServerPlugInDriverRef driver_ref, AudioObjectID object_id,
                                      pid_t client, const AudioObjectPropertyAddress* address,
                                      Boolean* out_settable) {
-    return Guarded([&] {
-      std::shared_ptr<Object> object = FindObject(driver_ref, object_id);
-      if (!object) return OSStatus{kAudioHardwareBadObjectError};
-      if (address == nullptr) return OSStatus{kAudioHardwareIllegalOperationError};
-      return object->IsPropertySettable(client, *address, out_settable);
-    });
+    return OnObject(driver_ref, object_id, address,
+                    [&](Object& object, const AudioObjectPropertyAddress& the_address) {
+                      return object.IsPropertySettable(client, the_address, out_settable);
+                    });
   }
 
   static OSStatus GetPropertyDataSize(AudioServerPlugInDriverRef driver_ref,
@@ -163,91 +152,87 @@ struct DriverEntries {
                                       const AudioObjectPropertyAddress* address,
                                       UInt32 qualifier_size, const void* qualifier,
                                       UInt32* out_size) {
-    return Guarded([&] {
-      std::shared_ptr<Object> object = FindObject(driver_ref, object_id);
-      if (!object) return OSStatus{kAudioHardwareBadObjectError};
-      if (address == nullptr) return OSStatus{kAudioHardwareIllegalOperationError};
-      return object->GetPropertyDataSize(client, *address, qualifier_size, qualifier, out_size);
-    });
+    return OnObject(driver_ref, object_id, address,
+                    [&](Object& object, const AudioObjectPropertyAddress& the_address) {
+                      return object.GetPropertyDataSize(client, the_address, qualifier_size,
+                                                        qualifier, out_size);
+                    });
   }
 
   static OSStatus GetPropertyData(AudioServerPlugInDriverRef driver_ref, AudioObjectID object_id,
                                   pid_t client, const AudioObjectPropertyAddress* address,
                                   UInt32 qualifier_size, const void* qualifier, UInt32 in_size,
                                   UInt32* out_size, void* out_data) {
-    return Guarded([&] {
-      std::shared_ptr<Object> object = FindObject(driver_ref, object_id);
-      if (!object) return OSStatus{kAudioHardwareBadObjectError};
-      if (address == nullptr) return OSStatus{kAudioHardwareIllegalOperationError};
-      return object->GetPropertyData(client, *address, qualifier_size, qualifier, in_size, out_size,
-                                     out_data);
-    });
+    return OnObject(driver_ref, object_id, address,
+                    [&](Object& object, const AudioObjectPropertyAddress& the_address) {
+                      return object.GetPropertyData(client, the_address, qualifier_size, qualifier,
+                                                    in_size, out_size, out_data);
+                    });
   }
 
   static OSStatus SetPropertyData(AudioServerPlugInDriverRef driver_ref, AudioObjectID object_id,
                                   pid_t client, const AudioObjectPropertyAddress* address,
                                   UInt32 qualifier_size, const void* qualifier, UInt32 in_size,
                                   const void* in_data) {
-    return Guarded([&] {
-      std::shared_ptr<Object> object = FindObject(driver_ref, object_id);
-      if (!object) return OSStatus{kAudioHardwareBadObjectError};
-      if (address == nullptr) return OSStatus{kAudioHardwareIllegalOperationError};
-      return object->SetPropertyData(client, *address, qualifier_size, qualifier, in_size, in_data);
-    });
+    return OnObject(driver_ref, object_id, address,
+                    [&](Object& object, const AudioObjectPropertyAddress& the_address) {
+                      return object.SetPropertyData(client, the_address, qualifier_size, qualifier,
+                                                    in_size, in_data);
+                    });
   }
 
   static OSStatus StartIO(AudioServerPlugInDriverRef driver_ref, AudioObjectID device_id,
                           UInt32 client_id) {
-    std::shared_ptr<Device> device = FindDevice(driver_ref, device_id);
-    return device ? device->StartIO(client_id) : OSStatus{kAudioHardwareBadDeviceError};
+    return OnDevice(driver_ref, device_id,
+                    [&](Device& device) { return device.StartIO(client_id); });
   }
 
   static OSStatus StopIO(AudioServerPlugInDriverRef driver_ref, AudioObjectID device_id,
                          UInt32 client_id) {
-    std::shared_ptr<Device> device = FindDevice(driver_ref, device_id);
-    return device ? device->StopIO(client_id) : OSStatus{kAudioHardwareBadDeviceError};
+    return OnDevice(driver_ref, device_id,
+                    [&](Device& device) { return device.StopIO(client_id); });
   }
 
   static OSStatus GetZeroTimeStamp(AudioServerPlugInDriverRef driver_ref, AudioObjectID device_id,
                                    UInt32 client_id, Float64* out_sample_time,
                                    UInt64* out_host_time, UInt64* out_seed) {
-    std::shared_ptr<Device> device = FindDevice(driver_ref, device_id);
-    if (!device) return kAudioHardwareBadDeviceError;
-    return device->GetZeroTimeStamp(client_id, out_sample_time, out_host_time, out_seed);
+    return OnDevice(driver_ref, device_id, [&](Device& device) {
+      return device.GetZeroTimeStamp(client_id, out_sample_time, out_host_time, out_seed);
+    });
   }
 
   static OSStatus WillDoIOOperation(AudioServerPlugInDriverRef driver_ref, AudioObjectID device_id,
                                     UInt32 client_id, UInt32 operation_id, Boolean* out_will_do,
                                     Boolean* out_will_do_in_place) {
-    std::shared_ptr<Device> device = FindDevice(driver_ref, device_id);
-    if (!device) return kAudioHardwareBadDeviceError;
-    return device->WillDoIOOperation(client_id, operation_id, out_will_do, out_will_do_in_place);
+    return OnDevice(driver_ref, device_id, [&](Device& device) {
+      return device.WillDoIOOperation(client_id, operation_id, out_will_do, out_will_do_in_place);
+    });
   }
 
   static OSStatus BeginIOOperation(AudioServerPlugInDriverRef driver_ref, AudioObjectID device_id,
                                    UInt32 client_id, UInt32 operation_id, UInt32 frame_count,
                                    const AudioServerPlugInIOCycleInfo* cycle_info) {
-    std::shared_ptr<Device> device = FindDevice(driver_ref, device_id);
-    if (!device) return kAudioHardwareBadDeviceError;
-    return device->BeginIOOperation(client_id, operation_id, frame_count, cycle_info);
+    return OnDevice(driver_ref, device_id, [&](Device& device) {
+      return device.BeginIOOperation(client_id, operation_id, frame_count, cycle_info);
+    });
   }
 
   static OSStatus DoIOOperation(AudioServerPlugInDriverRef driver_ref, AudioObjectID device_id,
                                 AudioObjectID stream_id, UInt32 client_id, UInt32 operation_id,
                                 UInt32 frame_count, const AudioServerPlugInIOCycleInfo* cycle_info,
                                 void* main_buffer, void* secondary_buffer) {
-    std::shared_ptr<Device> device = FindDevice(driver_ref, device_id);
-    if (!device) return kAudioHardwareBadDeviceError;
-    return device->DoIOOperation(stream_id, client_id, operation_id, frame_count, cycle_info,
-                                 main_buffer, secondary_buffer);
+    return OnDevice(driver_ref, device_id, [&](Device& device) {
+      return device.DoIOOperation(stream_id, client_id, operation_id, frame_count, cycle_info,
+                                  main_buffer, secondary_buffer);
+    });
   }
 
   static OSStatus EndIOOperation(AudioServerPlugInDriverRef driver_ref, AudioObjectID device_id,
                                  UInt32 client_id, UInt32 operation_id, UInt32 frame_count,
                                  const AudioServerPlugInIOCycleInfo* cycle_info) {
-    std::shared_ptr<Device> device = FindDevice(driver_ref, device_id);
-    if (!device) return kAudioHardwareBadDeviceError;
-    return device->EndIOOperation(client_id, operation_id, frame_count, cycle_info);
+    return OnDevice(driver_ref, device_id, [&](Device& device) {
+      return device.EndIOOperation(client_id, operation_id, frame_count, cycle_info);
+    });
   }
 };
 

@@ -6,8 +6,8 @@ namespace aspl {
 
 MuteControl::MuteControl(std::shared_ptr<const Context> context,
                          const MuteControlParameters& params)
-    : Object(std::move(context), kAudioMuteControlClassID, kAudioBooleanControlClassID),
-      params_(params) {}
+    : Control(std::move(context), kAudioMuteControlClassID, kAudioBooleanControlClassID,
+              params.Scope, params.Element) {}
 
 void MuteControl::SetIsMuted(bool muted) {
   muted_.store(muted);
@@ -20,16 +20,10 @@ void MuteControl::ApplyProcessing(Float32* frames, UInt32 frameCount, UInt32 cha
 
 std::optional<PropertyValue> MuteControl::GetPropertyValue(
     const AudioObjectPropertyAddress& address, UInt32 qualifier_size, const void* qualifier) const {
-  switch (address.mSelector) {
-    case kAudioControlPropertyScope:
-      return UInt32{params_.Scope};
-    case kAudioControlPropertyElement:
-      return UInt32{params_.Element};
-    case kAudioBooleanControlPropertyValue:
-      return UInt32{GetIsMuted() ? 1u : 0u};
-    default:
-      return Object::GetPropertyValue(address, qualifier_size, qualifier);
+  if (address.mSelector == kAudioBooleanControlPropertyValue) {
+    return UInt32{GetIsMuted() ? 1u : 0u};
   }
+  return Control::GetPropertyValue(address, qualifier_size, qualifier);
 }
 
 bool MuteControl::IsSettable(const AudioObjectPropertyAddress& address) const {
@@ -38,10 +32,9 @@ bool MuteControl::IsSettable(const AudioObjectPropertyAddress& address) const {
 
 OSStatus MuteControl::SetPropertyValue(const AudioObjectPropertyAddress&, UInt32 in_size,
                                        const void* in_data) {
-  UInt32 value;
-  if (in_size < sizeof value) return kAudioHardwareBadPropertySizeError;
-  std::memcpy(&value, in_data, sizeof value);
-  SetIsMuted(value != 0);
+  const std::optional<UInt32> value = ReadValue<UInt32>(in_size, in_data);
+  if (!value) return kAudioHardwareBadPropertySizeError;
+  SetIsMuted(*value != 0);
   NotifyPropertiesChanged({kAudioBooleanControlPropertyValue});
   return kAudioHardwareNoError;
 }

@@ -7,7 +7,7 @@
 
 namespace aspl {
 
-Tracer::Tracer(Mode mode, Style style) : mode_(mode), style_(style) {}
+Tracer::Tracer(Mode mode, Style) : mode_(mode) {}
 
 void Tracer::Message(const char* format, ...) {
   if (mode_ == Mode::Noop) return;

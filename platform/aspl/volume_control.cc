@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include <aspl/VolumeControl.hpp>
 
@@ -15,7 +14,8 @@ Float32 GainOfDecibels(Float32 decibels) {
 
 VolumeControl::VolumeControl(std::shared_ptr<const Context> context,
                              const VolumeControlParameters& params)
-    : Object(std::move(context), kAudioVolumeControlClassID, kAudioLevelControlClassID),
+    : Control(std::move(context), kAudioVolumeControlClassID, kAudioLevelControlClassID,
+              params.Scope, params.Element),
       params_(params),
       raw_(params.MaxRawValue),
       scalar_(1.0f) {
@@ -64,10 +64,6 @@ void VolumeControl::ApplyProcessing(Float32* frames, UInt32 frameCount, UInt32 c
 std::optional<PropertyValue> VolumeControl::GetPropertyValue(
     const AudioObjectPropertyAddress& address, UInt32 qualifier_size, const void* qualifier) const {
   switch (address.mSelector) {
-    case kAudioControlPropertyScope:
-      return UInt32{params_.Scope};
-    case kAudioControlPropertyElement:
-      return UInt32{params_.Element};
     case kAudioLevelControlPropertyScalarValue:
       return GetScalarValue();
     case kAudioLevelControlPropertyDecibelValue:
@@ -75,7 +71,7 @@ std::optional<PropertyValue> VolumeControl::GetPropertyValue(
     case kAudioLevelControlPropertyDecibelRange:
       return GetDecibelRange();
     default:
-      return Object::GetPropertyValue(address, qualifier_size, qualifier);
+      return Control::GetPropertyValue(address, qualifier_size, qualifier);
   }
 }
 
@@ -86,13 +82,12 @@ bool VolumeControl::IsSettable(const AudioObjectPropertyAddress& address) const 
 
 OSStatus VolumeControl::SetPropertyValue(const AudioObjectPropertyAddress& address, UInt32 in_size,
                                          const void* in_data) {
-  Float32 value;
-  if (in_size < sizeof value) return kAudioHardwareBadPropertySizeError;
-  std::memcpy(&value, in_data, sizeof value);
+  const std::optional<Float32> value = ReadValue<Float32>(in_size, in_data);
+  if (!value) return kAudioHardwareBadPropertySizeError;
   if (address.mSelector == kAudioLevelControlPropertyScalarValue) {
-    SetScalarValue(value);
+    SetScalarValue(*value);
   } else {
-    SetDecibelValue(value);
+    SetDecibelValue(*value);
   }
   NotifyPropertiesChanged(
       {kAudioLevelControlPropertyScalarValue, kAudioLevelControlPropertyDecibelValue});

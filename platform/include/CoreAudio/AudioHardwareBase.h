@@ -15,7 +15,6 @@ typedef UInt32 AudioObjectPropertySelector;
 typedef UInt32 AudioObjectPropertyScope;
 typedef UInt32 AudioObjectPropertyElement;
 typedef AudioObjectID AudioDeviceID;
-typedef AudioObjectID AudioStreamID;
 
 // Names one property of an object: what, in which direction, of which
 // element.
@@ -37,8 +36,6 @@ enum {
   kAudioHardwareBadDeviceError = 0x21646576,             // '!dev'
   kAudioHardwareBadStreamError = 0x21737472,             // '!str'
   kAudioHardwareUnsupportedOperationError = 0x756E6F70,  // 'unop'
-  kAudioDeviceUnsupportedFormatError = 0x21646174,       // '!dat'
-  kAudioDevicePermissionsError = 0x21686F67,             // '!hog'
 };
 
 enum {
@@ -47,18 +44,12 @@ enum {
   kAudioObjectPlugInObject = 1,
 };
 
-// Scopes, elements and wildcards.
+// Scopes and the main element.
 enum {
-  kAudioObjectPropertyScopeGlobal = 0x676C6F62,       // 'glob'
-  kAudioObjectPropertyScopeInput = 0x696E7074,        // 'inpt'
-  kAudioObjectPropertyScopeOutput = 0x6F757470,       // 'outp'
-  kAudioObjectPropertyScopePlayThrough = 0x70747275,  // 'ptru'
-  kAudioObjectPropertySelectorWildcard = 0x2A2A2A2A,  // '****'
-  kAudioObjectPropertyScopeWildcard = 0x2A2A2A2A,     // '****'
-  kAudioObjectClassIDWildcard = 0x2A2A2A2A,           // '****'
+  kAudioObjectPropertyScopeGlobal = 0x676C6F62,  // 'glob'
+  kAudioObjectPropertyScopeInput = 0x696E7074,   // 'inpt'
+  kAudioObjectPropertyScopeOutput = 0x6F757470,  // 'outp'
   kAudioObjectPropertyElementMain = 0,
-  kAudioObjectPropertyElementMaster = 0,
-  kAudioObjectPropertyElementWildcard = 0xFFFFFFFFu,
 };
 
 // Class IDs.
@@ -67,7 +58,6 @@ enum {
   kAudioPlugInClassID = 0x61706C67,          // 'aplg'
   kAudioDeviceClassID = 0x61646576,          // 'adev'
   kAudioStreamClassID = 0x61737472,          // 'astr'
-  kAudioControlClassID = 0x6163746C,         // 'actl'
   kAudioLevelControlClassID = 0x6C65766C,    // 'levl'
   kAudioVolumeControlClassID = 0x766C6D65,   // 'vlme'
   kAudioBooleanControlClassID = 0x746F676C,  // 'togl'
@@ -80,7 +70,6 @@ enum {
   kAudioObjectPropertyClass = 0x636C6173,            // 'clas'
   kAudioObjectPropertyOwner = 0x73746476,            // 'stdv'
   kAudioObjectPropertyName = 0x6C6E616D,             // 'lnam'
-  kAudioObjectPropertyModelName = 0x6C6D6F64,        // 'lmod'
   kAudioObjectPropertyManufacturer = 0x6C6D616B,     // 'lmak'
   kAudioObjectPropertyOwnedObjects = 0x6F776E64,     // 'ownd'
   kAudioObjectPropertySerialNumber = 0x736E756D,     // 'snum'
@@ -118,16 +107,12 @@ enum {
 
 // Transport types of a device.
 enum {
-  kAudioDeviceTransportTypeUnknown = 0,
-  kAudioDeviceTransportTypeBuiltIn = 0x626C746E,  // 'bltn'
   kAudioDeviceTransportTypeVirtual = 0x76697274,  // 'virt'
 };
 
 // Clock algorithms of a device.
 enum {
-  kAudioDeviceClockAlgorithmRaw = 0x72617777,                      // 'raww'
-  kAudioDeviceClockAlgorithmSimpleIIR = 0x69697266,                // 'iirf'
-  kAudioDeviceClockAlgorithm12PtMovingWindowAverage = 0x6D617667,  // 'mavg'
+  kAudioDeviceClockAlgorithmSimpleIIR = 0x69697266,  // 'iirf'
 };
 
 // Properties of a stream.
@@ -143,21 +128,18 @@ enum {
 
 // Terminal types of a stream.
 enum {
-  kAudioStreamTerminalTypeUnknown = 0,
   kAudioStreamTerminalTypeSpeaker = 0x73706B72,     // 'spkr'
   kAudioStreamTerminalTypeMicrophone = 0x6D696372,  // 'micr'
 };
 
 // Properties of controls.
 enum {
-  kAudioControlPropertyScope = 0x63736370,                         // 'cscp'
-  kAudioControlPropertyElement = 0x63656C6D,                       // 'celm'
-  kAudioLevelControlPropertyScalarValue = 0x6C637376,              // 'lcsv'
-  kAudioLevelControlPropertyDecibelValue = 0x6C636476,             // 'lcdv'
-  kAudioLevelControlPropertyDecibelRange = 0x6C636472,             // 'lcdr'
-  kAudioLevelControlPropertyConvertScalarToDecibels = 0x6C637364,  // 'lcsd'
-  kAudioLevelControlPropertyConvertDecibelsToScalar = 0x6C636473,  // 'lcds'
-  kAudioBooleanControlPropertyValue = 0x6263766C,                  // 'bcvl'
+  kAudioControlPropertyScope = 0x63736370,              // 'cscp'
+  kAudioControlPropertyElement = 0x63656C6D,            // 'celm'
+  kAudioLevelControlPropertyScalarValue = 0x6C637376,   // 'lcsv'
+  kAudioLevelControlPropertyDecibelValue = 0x6C636476,  // 'lcdv'
+  kAudioLevelControlPropertyDecibelRange = 0x6C636472,  // 'lcdr'
+  kAudioBooleanControlPropertyValue = 0x6263766C,       // 'bcvl'
 };
 
 #endif  // KD_PLATFORM_COREAUDIO_AUDIOHARDWAREBASE_H_

@@ -37,13 +37,7 @@ enum {
   kAudioFormatFlagIsBigEndian = 1u << 1,
   kAudioFormatFlagIsSignedInteger = 1u << 2,
   kAudioFormatFlagIsPacked = 1u << 3,
-  kAudioFormatFlagIsAlignedHigh = 1u << 4,
   kAudioFormatFlagIsNonInterleaved = 1u << 5,
-  kAudioFormatFlagIsNonMixable = 1u << 6,
-  kAudioFormatFlagsAreAllClear = 0x80000000u,
-  kLinearPCMFormatFlagIsFloat = kAudioFormatFlagIsFloat,
-  kLinearPCMFormatFlagIsPacked = kAudioFormatFlagIsPacked,
-  kAudioFormatFlagsNativeFloatPacked = kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked,
 };
 
 // One buffer of interleaved samples.
@@ -78,12 +72,9 @@ typedef struct SMPTETime {
 typedef UInt32 AudioTimeStampFlags;
 
 enum {
-  kAudioTimeStampNothingValid = 0,
   kAudioTimeStampSampleTimeValid = 1u << 0,
   kAudioTimeStampHostTimeValid = 1u << 1,
   kAudioTimeStampRateScalarValid = 1u << 2,
-  kAudioTimeStampWordClockTimeValid = 1u << 3,
-  kAudioTimeStampSMPTETimeValid = 1u << 4,
   kAudioTimeStampSampleHostTimeValid =
       kAudioTimeStampSampleTimeValid | kAudioTimeStampHostTimeValid,
 };

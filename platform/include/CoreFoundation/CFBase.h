@@ -40,7 +40,6 @@ enum { noErr = 0 };
 
 typedef long CFIndex;
 typedef unsigned long CFTypeID;
-typedef unsigned long CFHashCode;
 typedef const void* CFTypeRef;
 typedef const struct __CFAllocator* CFAllocatorRef;
 typedef const struct __CFString* CFStringRef;

@@ -6,15 +6,11 @@
 #include <CoreAudio/AudioServerPlugIn.h>
 #include <sys/types.h>
 
-#include <string>
-
 namespace aspl {
 
 struct ClientInfo {
   UInt32 ClientID = 0;
   pid_t ProcessID = 0;
-  bool IsNativeEndian = true;
-  std::string BundleID;
 };
 
 class Client {
@@ -24,8 +20,6 @@ class Client {
 
   UInt32 GetClientID() const { return info_.ClientID; }
   pid_t GetProcessID() const { return info_.ProcessID; }
-  bool GetIsNativeEndian() const { return info_.IsNativeEndian; }
-  const std::string& GetBundleID() const { return info_.BundleID; }
 
  private:
   ClientInfo info_;

@@ -62,7 +62,6 @@ class Device : public Object {
          const DeviceParameters& params = DeviceParameters());
   ~Device() override;
 
-  const DeviceParameters& GetParameters() const { return params_; }
   Float64 GetNominalSampleRate() const { return params_.SampleRate; }
   UInt32 GetZeroTimeStampPeriod() const;
   bool IsRunning() const;
@@ -74,13 +73,7 @@ class Device : public Object {
   // Makes a stream with `params`, a volume and a mute control of the
   // stream's scope, attaches both to the stream and adds all three.
   std::shared_ptr<Stream> AddStreamWithControlsAsync(const StreamParameters& params);
-  std::shared_ptr<Stream> AddStreamAsync(const StreamParameters& params);
-  void AddStreamAsync(std::shared_ptr<Stream> stream);
-  void AddControlAsync(std::shared_ptr<Object> control);
 
-  std::vector<std::shared_ptr<Stream>> GetStreams() const;
-  std::shared_ptr<Stream> GetStreamByID(AudioObjectID id) const;
-  std::shared_ptr<Client> GetClientByID(UInt32 client_id) const;
   std::vector<AudioObjectID> GetOwnedObjectIDs() const override;
 
   // The driver interface's device calls.
@@ -111,6 +104,9 @@ class Device : public Object {
   // Runs `change` at once without a server, or as a configuration change
   // the server is asked to perform.
   void ApplyChange(std::function<void()> change);
+  void AddStreamAsync(std::shared_ptr<Stream> stream);
+  void AddControlAsync(std::shared_ptr<Object> control);
+  std::vector<std::shared_ptr<Stream>> GetStreams() const;
   bool HasStream(Direction direction) const;
 
   const DeviceParameters params_;

@@ -40,8 +40,6 @@ class Driver {
   Driver& operator=(const Driver&) = delete;
 
   AudioServerPlugInDriverRef GetReference() { return &reference_.table; }
-  const std::shared_ptr<Context>& GetContext() const { return context_; }
-  const std::shared_ptr<Plugin>& GetPlugin() const { return plugin_; }
 
  private:
   // The driver reference points at `table`; the rest finds the driver.

@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-#include <aspl/Object.hpp>
+#include <aspl/Control.hpp>
 
 namespace aspl {
 
@@ -14,14 +14,12 @@ struct MuteControlParameters {
   AudioObjectPropertyElement Element = kAudioObjectPropertyElementMain;
 };
 
-class MuteControl : public Object {
+class MuteControl : public Control {
  public:
   // Starts unmuted.
   MuteControl(std::shared_ptr<const Context> context,
               const MuteControlParameters& params = MuteControlParameters());
 
-  AudioObjectPropertyScope GetScope() const { return params_.Scope; }
-  AudioObjectPropertyElement GetElement() const { return params_.Element; }
   bool GetIsMuted() const { return muted_.load(); }
   void SetIsMuted(bool muted);
 
@@ -36,7 +34,6 @@ class MuteControl : public Object {
                             const void* in_data) override;
 
  private:
-  const MuteControlParameters params_;
   std::atomic<bool> muted_{false};
 };
 

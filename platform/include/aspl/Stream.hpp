@@ -40,10 +40,7 @@ class Stream : public Object {
 
   aspl::Direction GetDirection() const { return params_.Direction; }
   AudioObjectPropertyScope GetScope() const;
-  UInt32 GetStartingChannel() const { return params_.StartingChannel; }
-  const AudioStreamBasicDescription& GetPhysicalFormat() const { return params_.Format; }
   const AudioStreamBasicDescription& GetVirtualFormat() const { return params_.Format; }
-  UInt32 GetLatency() const { return params_.Latency; }
   UInt32 GetTerminalType() const;
 
   void AttachVolumeControl(std::shared_ptr<VolumeControl> control);

@@ -17,18 +17,15 @@ class Tracer {
     Flat = 1,
   };
 
+  // Lines are never nested here, so `style` changes nothing.
   explicit Tracer(Mode mode = Mode::Syslog, Style style = Style::Hierarchical);
   virtual ~Tracer() = default;
-
-  Mode GetMode() const { return mode_; }
-  Style GetStyle() const { return style_; }
 
   // Writes one printf-style line, unless the mode is Noop.
   virtual void Message(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
  private:
   Mode mode_;
-  Style style_;
 };
 
 }  // namespace aspl

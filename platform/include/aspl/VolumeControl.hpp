@@ -7,7 +7,7 @@
 
 #include <atomic>
 
-#include <aspl/Object.hpp>
+#include <aspl/Control.hpp>
 
 namespace aspl {
 
@@ -20,17 +20,12 @@ struct VolumeControlParameters {
   Float32 MaxDecibelValue = 0.0f;
 };
 
-class VolumeControl : public Object {
+class VolumeControl : public Control {
  public:
   // Starts at the top of the raw range.
   VolumeControl(std::shared_ptr<const Context> context,
                 const VolumeControlParameters& params = VolumeControlParameters());
 
-  AudioObjectPropertyScope GetScope() const { return params_.Scope; }
-  AudioObjectPropertyElement GetElement() const { return params_.Element; }
-  SInt32 GetRawValue() const { return raw_.load(); }
-  SInt32 GetMinRawValue() const { return params_.MinRawValue; }
-  SInt32 GetMaxRawValue() const { return params_.MaxRawValue; }
   Float32 GetDecibelValue() const;
   Float32 GetScalarValue() const { return scalar_.load(); }
   AudioValueRange GetDecibelRange() const;

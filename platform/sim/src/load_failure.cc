@@ -18,8 +18,6 @@ std::string_view LoadErrorText(LoadError error) {
       return "plug-in has no driver interface";
     case LoadError::kInitializeFailed:
       return "plug-in driver failed to initialise";
-    case LoadError::kDeviceListUnreadable:
-      return "plug-in device list cannot be read";
   }
   return "unknown plug-in load error";
 }

@@ -17,7 +17,6 @@ enum class LoadError {
   kFactoryRefused,
   kNoDriverInterface,
   kInitializeFailed,
-  kDeviceListUnreadable,
 };
 
 // The display text of an error, e.g. "plug-in factory not found".
