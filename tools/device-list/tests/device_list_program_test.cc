@@ -30,6 +30,22 @@ Env NoPlugins(Env more) {
   return more;
 }
 
+// The rows of a run that succeeded: status 0, nothing on standard error and
+// one JSON array that ends the output; nullopt, with the failures reported,
+// otherwise.
+std::optional<std::vector<JsonRow>> SucceededRows(const kd::testing::ProcessResult& result) {
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.err, "");
+  if (result.out.empty() || result.out.back() != ']') {
+    ADD_FAILURE() << "the output does not end with the array's ]:\n" << result.out;
+    return std::nullopt;
+  }
+  std::string why;
+  auto rows = testing::parseJsonRows(result.out, &why);
+  if (!rows) ADD_FAILURE() << why << "\n" << result.out;
+  return rows;
+}
+
 JsonRow Row(std::string id, std::string name, std::string uid) {
   return {{"id", std::move(id)}, {"name", std::move(name)}, {"uid", std::move(uid)}};
 }
@@ -52,18 +68,14 @@ class DeviceListProgramTest : public ::testing::TestWithParam<HelperCase> {};
 TEST_P(DeviceListProgramTest, PrintsTheDevices) {
   const HelperCase& c = GetParam();
   const auto result = RunHelper(NoPlugins(c.env), c.args);
-  EXPECT_EQ(result.err, "");
   if (!c.rows) {
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
     return;
   }
-  EXPECT_EQ(result.exit_code, 0);
-  ASSERT_FALSE(result.out.empty());
-  EXPECT_EQ(result.out.back(), ']');
-  std::string why;
-  const auto rows = testing::parseJsonRows(result.out, &why);
-  ASSERT_TRUE(rows) << why << "\n" << result.out;
+  const auto rows = SucceededRows(result);
+  ASSERT_TRUE(rows);
   EXPECT_EQ(*rows, *c.rows);
 }
 
@@ -157,13 +169,8 @@ TEST(DeviceListProgramFormatTest, EmptyListIsAnEmptyArray) {
 TEST(DeviceListProgramPluginTest, ListsTheVirtualMicrophone) {
   // The simulated system's default: the built plug-ins are loaded.
   const auto result = RunHelper({{"DORTALUNE_SIM_PLUGIN_DIR", std::nullopt}});
-  EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(result.err, "");
-  ASSERT_FALSE(result.out.empty());
-  EXPECT_EQ(result.out.back(), ']');
-  std::string why;
-  const auto rows = testing::parseJsonRows(result.out, &why);
-  ASSERT_TRUE(rows) << why << "\n" << result.out;
+  const auto rows = SucceededRows(result);
+  ASSERT_TRUE(rows);
   int found = 0;
   for (const JsonRow& row : *rows) {
     ASSERT_EQ(row.size(), 3u);

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -16,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "pcm_stream.h"
 #include "testing/subprocess.h"
 
 namespace {
@@ -29,33 +29,14 @@ const std::string kUsage =
     "ERROR Usage: dortalune-native-sink [--device-uid com.dortalune.audio.virtualmic]\n";
 const std::string kReady = "READY com.dortalune.audio.virtualmic\n";
 
-std::string header(std::uint32_t frames) {
-  std::string bytes(4, '\0');
-  for (int i = 0; i < 4; ++i) bytes[static_cast<size_t>(i)] = static_cast<char>(frames >> (8 * i));
-  return bytes;
-}
-
-std::string packet(const std::vector<float>& samples) {
-  std::string bytes = header(static_cast<std::uint32_t>(samples.size()));
-  for (float sample : samples) {
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &sample, 4);
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>(bits >> (8 * i)));
-  }
-  return bytes;
-}
+using dortalune::testing::fileBytes;
+using dortalune::testing::headerBytes;
+using dortalune::testing::packetBytes;
 
 std::string packets(size_t count, size_t frames) {
   std::string bytes;
-  for (size_t i = 0; i < count; ++i) bytes += packet(std::vector<float>(frames, 0.25f));
+  for (size_t i = 0; i < count; ++i) bytes += packetBytes(std::vector<float>(frames, 0.25f));
   return bytes;
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
 }
 
 std::vector<std::string> lines(const std::string& text) {
@@ -137,7 +118,7 @@ TEST(SinkProgramTest, CommandLine) {
     options.env["DORTALUNE_SIM_TOOLBOX_JOURNAL"] = journal.path();
     expectRun(RunProcess(SINK_BIN, "", options), c.expected);
     if (c.expected.status == 2) {
-      EXPECT_EQ(readFile(journal.path()), "") << "a usage error created an output unit";
+      EXPECT_EQ(fileBytes(journal.path()), "") << "a usage error created an output unit";
     }
   }
 }
@@ -173,7 +154,7 @@ TEST(SinkProgramTest, SetUpFailuresEndWithStatusOneAndTheErrorText) {
     for (const auto& [name, value] : c.env) options.env[name] = value;
     options.env["DORTALUNE_SIM_TOOLBOX_JOURNAL"] = journal.path();
     expectRun(RunProcess(SINK_BIN, packets(3, 10), options), {"", c.err, 1});
-    const auto calls = lines(readFile(journal.path()));
+    const auto calls = lines(fileBytes(journal.path()));
     if (!calls.empty()) {
       ASSERT_GE(calls.size(), 4u);
       EXPECT_EQ(calls.front(), "new #1");
@@ -196,17 +177,17 @@ TEST(SinkProgramTest, PacketStream) {
       {"ends inside a frame count", std::string("\x05\x00", 2), "", 0},
       {"ends after a packet and 3 header bytes", packets(1, 2) + std::string("\x01\x00\x00", 3), "",
        0},
-      {"frame count 0", header(0), "ERROR invalid PCM frame count 0\n", 2},
-      {"frame count 4801", header(4801) + std::string(19204, '\0'),
+      {"frame count 0", headerBytes(0), "ERROR invalid PCM frame count 0\n", 2},
+      {"frame count 4801", headerBytes(4801) + std::string(19204, '\0'),
        "ERROR invalid PCM frame count 4801\n", 2},
-      {"frame count FF FF FF FF", header(0xFFFFFFFFu), "ERROR invalid PCM frame count 4294967295\n",
-       2},
+      {"frame count FF FF FF FF", headerBytes(0xFFFFFFFFu),
+       "ERROR invalid PCM frame count 4294967295\n", 2},
       {"one-frame packet", std::string("\x01\x00\x00\x00", 4) + std::string(4, '\x11'), "", 0},
       {"4800-frame packet", std::string("\xC0\x12\x00\x00", 4) + std::string(19200, '\x22'), "", 0},
-      {"truncated payload", header(10) + std::string(39, '\x01'), "ERROR truncated PCM packet\n",
-       2},
-      {"payload missing", header(10), "ERROR truncated PCM packet\n", 2},
-      {"bad count after good packets", packets(3, 480) + header(0),
+      {"truncated payload", headerBytes(10) + std::string(39, '\x01'),
+       "ERROR truncated PCM packet\n", 2},
+      {"payload missing", headerBytes(10), "ERROR truncated PCM packet\n", 2},
+      {"bad count after good packets", packets(3, 480) + headerBytes(0),
        "ERROR invalid PCM frame count 0\n", 2},
   };
   for (const auto& c : cases) {
@@ -223,8 +204,8 @@ struct StatsCase {
 
 TEST(SinkProgramTest, StatsAfterEvery25thPacket) {
   std::string mixed;
-  for (int i = 0; i < 24; ++i) mixed += packet({0.5f});
-  mixed += packet(std::vector<float>(4800, -0.5f));
+  for (int i = 0; i < 24; ++i) mixed += packetBytes({0.5f});
+  mixed += packetBytes(std::vector<float>(4800, -0.5f));
   const std::vector<StatsCase> cases = {
       {"24 packets", packets(24, 100), {}},
       {"25 packets",
@@ -238,7 +219,7 @@ TEST(SinkProgramTest, StatsAfterEvery25thPacket) {
        mixed,
        {"STATS received=25 accepted=25 rendered=0 dropped=24 pending=4800 underrun=0"}},
       {"74 packets and a truncated one",
-       packets(74, 1) + header(2) + "1234",
+       packets(74, 1) + headerBytes(2) + "1234",
        {"STATS received=25 accepted=25 rendered=0 dropped=0 pending=25 underrun=0",
         "STATS received=50 accepted=50 rendered=0 dropped=0 pending=50 underrun=0"}},
   };
@@ -254,7 +235,7 @@ TEST(SinkProgramTest, StatsAfterEvery25thPacket) {
 
 TEST(SinkProgramTest, PacketsArrivingInPiecesAreReadAsWhole) {
   std::string input;
-  for (int i = 0; i < 25; ++i) input += packet({0.1f * static_cast<float>(i), -0.5f, 0.75f});
+  for (int i = 0; i < 25; ++i) input += packetBytes({0.1f * static_cast<float>(i), -0.5f, 0.75f});
   for (size_t piece : {size_t{1}, size_t{3}, size_t{7}}) {
     SCOPED_TRACE(piece);
     Subprocess sink(SINK_BIN, quietSystem());
@@ -276,15 +257,15 @@ TEST(SinkProgramTest, PacketsArrivingInPiecesAreReadAsWhole) {
 TEST(SinkProgramTest, EndOfInputTearsTheSinkDownAndBadPacketsDoNot) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {packets(2, 10), "dispose #1"},
-      {packets(2, 10) + header(0), "start #1"},
-      {packets(2, 10) + header(5) + "abc", "start #1"},
+      {packets(2, 10) + headerBytes(0), "start #1"},
+      {packets(2, 10) + headerBytes(5) + "abc", "start #1"},
   };
   for (const auto& [input, last] : cases) {
     TempPath journal("sink-journal");
     ProcessOptions options = quietSystem();
     options.env["DORTALUNE_SIM_TOOLBOX_JOURNAL"] = journal.path();
     RunProcess(SINK_BIN, input, options);
-    const auto calls = lines(readFile(journal.path()));
+    const auto calls = lines(fileBytes(journal.path()));
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back(), last);
     if (last == "dispose #1") {

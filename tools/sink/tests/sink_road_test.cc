@@ -10,12 +10,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "pcm_stream.h"
 #include "testing/subprocess.h"
 
 namespace {
@@ -24,19 +23,8 @@ using kd::testing::ProcessOptions;
 using kd::testing::ProcessResult;
 using kd::testing::Subprocess;
 
-std::string packet(const std::vector<float>& samples) {
-  std::string bytes(4, '\0');
-  const auto frames = static_cast<std::uint32_t>(samples.size());
-  for (int i = 0; i < 4; ++i) bytes[static_cast<size_t>(i)] = static_cast<char>(frames >> (8 * i));
-  bytes.append(reinterpret_cast<const char*>(samples.data()), samples.size() * sizeof(float));
-  return bytes;
-}
-
 std::vector<float> readSamples(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  const std::string bytes = content.str();
+  const std::string bytes = dortalune::testing::fileBytes(path);
   std::vector<float> samples(bytes.size() / sizeof(float));
   std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
   return samples;
@@ -99,9 +87,9 @@ TEST(SinkRoadTest, PacketsReachTheVirtualMicSampleForSample) {
   expectedFirst[101] = -1.0f;
   const std::vector<float> second = signal(2400, -1.0f);
 
-  ASSERT_TRUE(sink.Write(packet(first)));
+  ASSERT_TRUE(sink.Write(dortalune::testing::packetBytes(first)));
   waitForBlock(path, expectedFirst);
-  ASSERT_TRUE(sink.Write(packet(second)));
+  ASSERT_TRUE(sink.Write(dortalune::testing::packetBytes(second)));
   const std::vector<float> recording = waitForBlock(path, second);
   const ProcessResult result = sink.Finish();
   std::remove(path);
