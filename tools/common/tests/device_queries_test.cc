@@ -31,14 +31,21 @@ class DeviceQueriesTest : public ::testing::Test {
   }
 };
 
-void ExpectSystemDeviceList(const sim::HardwareCall& call, sim::HardwareCall::Kind kind) {
+// Every query asks in the global scope, of the main element, with no
+// qualifier.
+void ExpectQuery(const sim::HardwareCall& call, sim::HardwareCall::Kind kind, AudioObjectID object,
+                 AudioObjectPropertySelector selector) {
   EXPECT_EQ(call.kind, kind);
-  EXPECT_EQ(call.object, static_cast<AudioObjectID>(kAudioObjectSystemObject));
-  EXPECT_EQ(call.address.mSelector, static_cast<UInt32>(kAudioHardwarePropertyDevices));
+  EXPECT_EQ(call.object, object);
+  EXPECT_EQ(call.address.mSelector, selector);
   EXPECT_EQ(call.address.mScope, static_cast<UInt32>(kAudioObjectPropertyScopeGlobal));
   EXPECT_EQ(call.address.mElement, static_cast<UInt32>(kAudioObjectPropertyElementMain));
   EXPECT_EQ(call.qualifier_size, 0u);
   EXPECT_FALSE(call.has_qualifier);
+}
+
+void ExpectSystemDeviceList(const sim::HardwareCall& call, sim::HardwareCall::Kind kind) {
+  ExpectQuery(call, kind, kAudioObjectSystemObject, kAudioHardwarePropertyDevices);
 }
 
 struct ListCase {
@@ -170,16 +177,9 @@ TEST_P(StringPropertyTest, ReadsNameAndUID) {
 
   const auto calls = sim::RecordedCalls();
   ASSERT_EQ(calls.size(), 2u);
-  for (const auto& call : calls) {
-    EXPECT_EQ(call.kind, sim::HardwareCall::Kind::kData);
-    EXPECT_EQ(call.address.mScope, static_cast<UInt32>(kAudioObjectPropertyScopeGlobal));
-    EXPECT_EQ(call.address.mElement, static_cast<UInt32>(kAudioObjectPropertyElementMain));
-    EXPECT_EQ(call.qualifier_size, 0u);
-    EXPECT_FALSE(call.has_qualifier);
-    EXPECT_EQ(call.data_size, sizeof(CFStringRef));
-  }
-  EXPECT_EQ(calls[0].address.mSelector, static_cast<UInt32>(kAudioObjectPropertyName));
-  EXPECT_EQ(calls[1].address.mSelector, static_cast<UInt32>(kAudioDevicePropertyDeviceUID));
+  ExpectQuery(calls[0], sim::HardwareCall::Kind::kData, named, kAudioObjectPropertyName);
+  ExpectQuery(calls[1], sim::HardwareCall::Kind::kData, withUid, kAudioDevicePropertyDeviceUID);
+  for (const auto& call : calls) EXPECT_EQ(call.data_size, sizeof(CFStringRef));
 }
 
 INSTANTIATE_TEST_SUITE_P(
