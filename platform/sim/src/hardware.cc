@@ -303,7 +303,7 @@ extern "C" OSStatus AudioObjectGetPropertyDataSize(AudioObjectID inObjectID,
   const OSStatus status =
       sim::DataSize(hw, inObjectID, *inAddress, inQualifierDataSize, inQualifierData, outDataSize);
   sim::Record(hw, {sim::HardwareCall::Kind::kSize, inObjectID, *inAddress, inQualifierDataSize,
-                   inQualifierData != nullptr, 0, status});
+                   inQualifierData != nullptr, 0});
   return status;
 }
 
@@ -321,6 +321,6 @@ extern "C" OSStatus AudioObjectGetPropertyData(AudioObjectID inObjectID,
   const OSStatus status = sim::Data(hw, inObjectID, *inAddress, inQualifierDataSize,
                                     inQualifierData, ioDataSize, outData);
   sim::Record(hw, {sim::HardwareCall::Kind::kData, inObjectID, *inAddress, inQualifierDataSize,
-                   inQualifierData != nullptr, size_in, status});
+                   inQualifierData != nullptr, size_in});
   return status;
 }

@@ -94,7 +94,6 @@ struct HardwareCall {
   UInt32 qualifier_size;
   bool has_qualifier;
   UInt32 data_size;  // data queries: the byte size handed in
-  OSStatus status;   // what the call returned
 };
 
 // Starts (or stops) keeping a log of calls; starting clears it.
