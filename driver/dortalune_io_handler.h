@@ -18,6 +18,7 @@
 
 #include <aspl/Driver.hpp>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -76,8 +77,16 @@ class DortaluneIOHandler : public aspl::IORequestHandler, public aspl::ControlRe
       const std::int64_t run = std::min(frames - done, kRingFrames - slot);
       const std::atomic<float>* source = &ring->samples[static_cast<std::size_t>(slot)];
       unsigned char* to = destination + done * 4;
+      // Each slot is loaded on its own; two samples leave in one store, as
+      // the client's buffer is ordinary memory.
+      std::int64_t i = 0;
 #pragma GCC unroll 8
-      for (std::int64_t i = 0; i < run; ++i) {
+      for (; i + 2 <= run; i += 2) {
+        const std::uint64_t pair = pairOf(source[i].load(std::memory_order_relaxed),
+                                          source[i + 1].load(std::memory_order_relaxed));
+        std::memcpy(to + i * 4, &pair, sizeof pair);
+      }
+      if (i < run) {
         const float sample = source[i].load(std::memory_order_relaxed);
         std::memcpy(to + i * 4, &sample, sizeof sample);
       }
@@ -97,6 +106,18 @@ class DortaluneIOHandler : public aspl::IORequestHandler, public aspl::ControlRe
     const auto start = static_cast<std::int64_t>(rounded);
     if (start > std::numeric_limits<std::int64_t>::max() - frames) return std::nullopt;
     return start;
+  }
+
+  // Two samples as they lie side by side in memory, `first` at the lower
+  // address.
+  static std::uint64_t pairOf(float first, float second) {
+    const std::uint64_t first_bits = std::bit_cast<std::uint32_t>(first);
+    const std::uint64_t second_bits = std::bit_cast<std::uint32_t>(second);
+    if constexpr (std::endian::native == std::endian::little) {
+      return first_bits | second_bits << 32;
+    } else {
+      return first_bits << 32 | second_bits;
+    }
   }
 
   const std::shared_ptr<DortaluneRing> ring;
