@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the system and runs its main job: a short scripted session with
-# kelvarine-engine, each response shown as the engine sent it. Every section
-# is a function; `main` at the bottom runs them in order.
+# kelvarine-engine, each response shown as the engine sent it; the device list
+# of the simulated audio system from dortalune-helper; and a tone played
+# through dortalune-native-sink into Kelvarine Virtual Mic and recorded back.
+# Every section is a function; `main` at the bottom runs them in order.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -145,9 +147,22 @@ sink_session() {
   return "${status}"
 }
 
+device_list() {
+  echo
+  echo "== dortalune-helper: the audio devices of the simulated system =="
+  cmake --build --preset default -j "$(nproc 2>/dev/null || echo 4)" \
+    --target dortalune-helper DortaluneAudio >/dev/null
+  local status=0
+  "${bin_dir}/dortalune-helper" | sed 's/^/  /' || status=$?
+  echo
+  echo "  helper exit status: ${status}"
+  return "${status}"
+}
+
 main() {
   build
   engine_session
+  device_list
   sink_session
 }
 
