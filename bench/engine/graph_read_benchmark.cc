@@ -110,21 +110,41 @@ void BM_SimdjsonDomParse(benchmark::State& state) {
   count(state);
 }
 
+void count_allocations(benchmark::State& state, std::size_t before) {
+  state.counters["allocations_per_call"] =
+      static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());
+}
+
 void BM_TextToValidatedGraph(benchmark::State& state) {
+  const std::size_t before = allocations.load();
   for (auto _ : state) {
     auto value = kelvarine::json::read_json_value(document());
     auto graph = kelvarine::graph::Graph::from_json(std::move(value).value());
     auto valid = graph->validate();
     benchmark::DoNotOptimize(valid.ok());
   }
+  count_allocations(state, before);
+  count(state);
+}
+
+// The first step alone: the text read into the flat buffered form, its
+// storage kept from one reading to the next.
+void BM_TextToBuffered(benchmark::State& state) {
+  kelvarine::json::BufferedTape tape;
+  for (auto _ : state) {
+    auto value = kelvarine::json::read_text(document(), tape);
+    benchmark::DoNotOptimize(value.ok());
+  }
   count(state);
 }
 
 void BM_TextToValue(benchmark::State& state) {
+  const std::size_t before = allocations.load();
   for (auto _ : state) {
     auto value = kelvarine::json::read_json_value(document());
     benchmark::DoNotOptimize(value.ok());
   }
+  count_allocations(state, before);
   count(state);
 }
 
@@ -149,8 +169,7 @@ void validate(benchmark::State& state, const kelvarine::graph::Graph& graph) {
     auto valid = graph.validate();
     benchmark::DoNotOptimize(valid.ok());
   }
-  state.counters["allocations_per_call"] =
-      static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());
+  count_allocations(state, before);
 }
 
 void BM_Validate(benchmark::State& state) {
@@ -173,6 +192,7 @@ void BM_ValidateOverLimits(benchmark::State& state) {
 
 BENCHMARK(BM_SimdjsonDomParse);
 BENCHMARK(BM_TextToValidatedGraph);
+BENCHMARK(BM_TextToBuffered);
 BENCHMARK(BM_TextToValue);
 BENCHMARK(BM_ValueToGraph);
 BENCHMARK(BM_Validate);

@@ -104,75 +104,109 @@ bool JsonValue::operator==(const JsonValue& other) const {
   return v_ == other.v_;
 }
 
-// Builds objects in bulk: members are gathered in text order, then sorted
-// stably by key so that of equal keys the last one written wins.
-class JsonObjectBuilder {
+// Builds a tree from a tape in one pass, each value constructed in its final
+// place. An object's members are ordered before any of them is built: its
+// keys are sorted by (key, position in the text), so that the last of equal
+// keys ends each run and is the one kept.
+class JsonTreeBuilder {
  public:
-  static JsonObject build(std::vector<JsonMember>&& members) {
-    auto less = [](const JsonMember& a, const JsonMember& b) { return a.key.compare(b.key) < 0; };
-    if (members.size() <= 16) {
-      // Insertion sort: stable, and without the merge sort's buffer.
-      for (std::size_t i = 1; i < members.size(); ++i) {
-        std::size_t j = i;
-        if (!less(members[j], members[j - 1])) continue;
-        JsonMember moving = std::move(members[j]);
-        do {
-          members[j] = std::move(members[j - 1]);
-          --j;
-        } while (j > 0 && less(moving, members[j - 1]));
-        members[j] = std::move(moving);
+  explicit JsonTreeBuilder(const BufferedTape& tape) : tape_(tape) {}
+
+  void build(JsonValue& out, std::uint32_t index) {
+    const BufferedNode& node = tape_.node(index);
+    switch (node.kind) {
+      case ValueKind::kNull:
+        return;
+      case ValueKind::kBoolean:
+        out.v_.emplace<1>(node.data != 0);
+        return;
+      case ValueKind::kNumber:
+        switch (node.number) {
+          case NumberKind::kUnsigned:
+            out.v_.emplace<2>(node.data);
+            return;
+          case NumberKind::kSigned:
+            out.v_.emplace<3>(static_cast<std::int64_t>(node.data));
+            return;
+          case NumberKind::kFloat:
+            out.v_.emplace<4>(std::bit_cast<double>(node.data));
+            return;
+        }
+        return;
+      case ValueKind::kText:
+        out.v_.emplace<5>(tape_.text_of(node));
+        return;
+      case ValueKind::kArray: {
+        JsonArray& elements = out.v_.emplace<6>();
+        elements.resize(node.size);
+        std::uint32_t child = index + 1;
+        for (JsonValue& element : elements) {
+          build(element, child);
+          child = tape_.next_sibling(child);
+        }
+        return;
+      }
+      case ValueKind::kObject:
+        build_object(out.v_.emplace<7>(), index, node.size);
+        return;
+    }
+  }
+
+ private:
+  struct Key {
+    std::string_view text;
+    std::uint32_t node;  // the key's node; its value is the next one
+  };
+
+  static bool less(const Key& a, const Key& b) {
+    const int order = a.text.compare(b.text);
+    return order < 0 || (order == 0 && a.node < b.node);
+  }
+
+  void build_object(JsonObject& object, std::uint32_t index, std::uint32_t count) {
+    // The keys of this object sit at [base, base + count) of `keys_`; nested
+    // objects use the room above while their values are built.
+    const std::size_t base = keys_.size();
+    std::uint32_t child = index + 1;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      keys_.push_back(Key{tape_.text_of(tape_.node(child)), child});
+      child = tape_.next_sibling(child + 1);
+    }
+    const auto first = keys_.begin() + static_cast<std::ptrdiff_t>(base);
+    if (count <= 16) {
+      for (auto i = first + 1; i < keys_.end(); ++i) {
+        const Key moving = *i;
+        auto j = i;
+        for (; j != first && less(moving, *(j - 1)); --j) *j = *(j - 1);
+        *j = moving;
       }
     } else {
-      std::stable_sort(members.begin(), members.end(), less);
+      std::sort(first, keys_.end(), less);
     }
-    JsonObject object;
-    auto& out = object.members_;
-    out.reserve(members.size());
-    for (auto& m : members) {
-      if (!out.empty() && out.back().key == m.key) {
-        out.back().value = std::move(m.value);
-      } else {
-        out.push_back(std::move(m));
-      }
+    std::size_t unique = 0;
+    for (std::size_t i = base; i < keys_.size(); ++i) {
+      if (i + 1 == keys_.size() || keys_[i + 1].text != keys_[i].text)
+        keys_[unique++ + base] = keys_[i];
     }
-    return object;
+    keys_.resize(base + unique);
+    object.members_.resize(unique);
+    for (std::size_t i = 0; i < unique; ++i) {
+      const Key key = keys_[base + i];
+      JsonMember& member = object.members_[i];
+      member.key.assign(key.text);
+      build(member.value, key.node + 1);
+    }
+    keys_.resize(base);
   }
+
+  const BufferedTape& tape_;
+  std::vector<Key> keys_;
 };
 
 JsonValue to_json_value(const BufferedValue& value) {
-  switch (value.kind()) {
-    case ValueKind::kNull:
-      return JsonValue();
-    case ValueKind::kBoolean:
-      return JsonValue(value.as_bool());
-    case ValueKind::kNumber:
-      switch (value.number_kind()) {
-        case NumberKind::kUnsigned:
-          return JsonValue::from_unsigned(value.as_unsigned());
-        case NumberKind::kSigned:
-          return JsonValue::from_signed(value.as_signed());
-        case NumberKind::kFloat:
-          return JsonValue::from_float(value.as_float());
-      }
-      break;
-    case ValueKind::kText:
-      return JsonValue(std::string(value.as_text()));
-    case ValueKind::kArray: {
-      JsonArray elements;
-      elements.reserve(value.size());
-      for (BufferedValue element : value.elements()) elements.push_back(to_json_value(element));
-      return JsonValue(std::move(elements));
-    }
-    case ValueKind::kObject: {
-      std::vector<JsonMember> members;
-      members.reserve(value.size());
-      for (BufferedMember m : value.members()) {
-        members.push_back(JsonMember{std::string(m.key), to_json_value(m.value)});
-      }
-      return JsonValue(JsonObjectBuilder::build(std::move(members)));
-    }
-  }
-  return JsonValue();
+  JsonValue out;
+  JsonTreeBuilder(*value.tape()).build(out, value.index());
+  return out;
 }
 
 }  // namespace kelvarine::json

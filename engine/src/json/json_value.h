@@ -56,7 +56,7 @@ class JsonObject {
   bool operator==(const JsonObject& other) const;
 
  private:
-  friend class JsonObjectBuilder;
+  friend class JsonTreeBuilder;
   std::vector<JsonMember> members_;
 };
 
@@ -104,6 +104,7 @@ class JsonValue {
  private:
   using Storage = std::variant<std::monostate, bool, std::uint64_t, std::int64_t, double,
                                std::string, JsonArray, JsonObject>;
+  friend class JsonTreeBuilder;
   explicit JsonValue(Storage storage) : v_(std::move(storage)) {}
 
   template <std::size_t I>
