@@ -8,7 +8,6 @@
 #include <aspl/Driver.hpp>
 
 #include <memory>
-#include <new>
 
 #include "dortalune_io_handler.h"
 #include "dortalune_ring.h"
@@ -75,10 +74,11 @@ extern "C" void* DortaluneEntryPoint(CFAllocatorRef, CFUUIDRef requestedTypeUUID
   if (!CFEqual(requestedTypeUUID, kAudioServerPlugInTypeUUID)) return nullptr;
   try {
     // Built by the first caller; concurrent first callers wait for it, and a
-    // build that runs out of memory is retried by the next call.
+    // build that fails (memory runs out) is retried by the next call.
     static const std::shared_ptr<aspl::Driver> driver = createDriver();
     return driver->GetReference();
-  } catch (const std::bad_alloc&) {
+  } catch (...) {
+    // The server calls in through C: nothing may be thrown back at it.
     return nullptr;
   }
 }

@@ -309,11 +309,8 @@ TEST(DortaluneTracer, TheDriverTracesNothing) {
   CapturedStderr captured;
   {
     sim::PluginHost host;
-    ASSERT_TRUE(host.LoadFolder(dortalune_test::FreshPluginFolder().string()).empty());
-    const AudioObjectID device = host.DeviceIDs().at(0);
+    const AudioObjectID device = dortalune_test::StartFreshDriver(host, {1});
     std::vector<Float32> block(64, 0.5f);
-    EXPECT_EQ(host.AddClient(device, 1), kAudioHardwareNoError);
-    EXPECT_EQ(host.StartIO(device, 1), kAudioHardwareNoError);
     EXPECT_EQ(host.RunOutputCycle(device, 1, 64, block), kAudioHardwareNoError);
     EXPECT_EQ(host.RunInputCycle(device, 1, 64, block), kAudioHardwareNoError);
     EXPECT_EQ(host.StopIO(device, 1), kAudioHardwareNoError);

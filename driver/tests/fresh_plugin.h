@@ -4,11 +4,16 @@
 #ifndef KD_DRIVER_TESTS_FRESH_PLUGIN_H_
 #define KD_DRIVER_TESTS_FRESH_PLUGIN_H_
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
+#include <vector>
+
+#include "sim/plugin_host.h"
 
 namespace dortalune_test {
 
@@ -31,6 +36,25 @@ inline std::filesystem::path FreshPluginFolder() {
   std::filesystem::copy_file(DORTALUNE_MODULE, folder / "DortaluneAudio.so");
   std::filesystem::copy_file(DORTALUNE_MANIFEST, folder / "DortaluneAudio.factory");
   return folder;
+}
+
+// Loads a fresh instance of the module into `host`, and adds and starts
+// each of `clients` on its device. The device, or kAudioObjectUnknown after
+// a test failure.
+inline AudioObjectID StartFreshDriver(sim::PluginHost& host,
+                                      std::initializer_list<UInt32> clients) {
+  const std::vector<sim::LoadFailure> failures = host.LoadFolder(FreshPluginFolder().string());
+  for (const auto& failure : failures) ADD_FAILURE() << failure.Describe();
+  const std::vector<AudioObjectID> devices = host.DeviceIDs();
+  if (devices.size() != 1) {
+    ADD_FAILURE() << devices.size() << " devices";
+    return kAudioObjectUnknown;
+  }
+  for (UInt32 client : clients) {
+    EXPECT_EQ(host.AddClient(devices[0], client), kAudioHardwareNoError) << client;
+    EXPECT_EQ(host.StartIO(devices[0], client), kAudioHardwareNoError) << client;
+  }
+  return devices[0];
 }
 
 }  // namespace dortalune_test

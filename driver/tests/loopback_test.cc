@@ -175,15 +175,7 @@ class HandlerLoopback : public Loopback {
 
 class HostLoopback : public Loopback {
  public:
-  HostLoopback() {
-    const auto failures = host_.LoadFolder(dortalune_test::FreshPluginFolder().string());
-    EXPECT_TRUE(failures.empty());
-    device_ = host_.DeviceIDs().at(0);
-    for (UInt32 client : {1u, 2u}) {
-      EXPECT_EQ(host_.AddClient(device_, client), kAudioHardwareNoError);
-      EXPECT_EQ(host_.StartIO(device_, client), kAudioHardwareNoError);
-    }
-  }
+  HostLoopback() : device_(dortalune_test::StartFreshDriver(host_, {1, 2})) {}
   void Write(double time, const std::vector<unsigned char>& bytes) override {
     std::vector<Float32> mix(bytes.size() / 4);
     std::memcpy(mix.data(), bytes.data(), mix.size() * 4);
@@ -281,14 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
 // and on that client's copy only.
 class StreamControls : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(host_.LoadFolder(dortalune_test::FreshPluginFolder().string()).empty());
-    device_ = host_.DeviceIDs().at(0);
-    for (UInt32 client : {1u, 2u}) {
-      ASSERT_EQ(host_.AddClient(device_, client), kAudioHardwareNoError);
-      ASSERT_EQ(host_.StartIO(device_, client), kAudioHardwareNoError);
-    }
-  }
+  void SetUp() override { device_ = dortalune_test::StartFreshDriver(host_, {1, 2}); }
 
   AudioObjectID Control(AudioClassID type, AudioObjectPropertyScope scope) {
     for (AudioObjectID control :

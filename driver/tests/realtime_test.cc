@@ -26,12 +26,7 @@ TEST(AllocationCounting, SeesAllocationsMadeInsideSharedLibraries) {
 
 TEST(RealTimePath, ServerCyclesAllocateNothing) {
   sim::PluginHost host;
-  ASSERT_TRUE(host.LoadFolder(dortalune_test::FreshPluginFolder().string()).empty());
-  const AudioObjectID device = host.DeviceIDs().at(0);
-  for (UInt32 client : {1u, 2u}) {
-    ASSERT_EQ(host.AddClient(device, client), kAudioHardwareNoError);
-    ASSERT_EQ(host.StartIO(device, client), kAudioHardwareNoError);
-  }
+  const AudioObjectID device = dortalune_test::StartFreshDriver(host, {1, 2});
   std::vector<Float32> mix(512, 0.25f);
   std::vector<Float32> first(512), second(512), silent(512);
   ASSERT_EQ(host.RunOutputCycle(device, 1, 0, mix), kAudioHardwareNoError);

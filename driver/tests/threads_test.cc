@@ -40,12 +40,7 @@ Float32 Ramp(double time) {
 
 TEST(DortaluneThreads, RecordingClientsSeeWholeBlocksOrSilenceWhileTheMixIsWritten) {
   sim::PluginHost host;
-  ASSERT_TRUE(host.LoadFolder(dortalune_test::FreshPluginFolder().string()).empty());
-  const AudioObjectID device = host.DeviceIDs().at(0);
-  for (UInt32 client : {1u, 2u, 3u}) {
-    ASSERT_EQ(host.AddClient(device, client), kAudioHardwareNoError);
-    ASSERT_EQ(host.StartIO(device, client), kAudioHardwareNoError);
-  }
+  const AudioObjectID device = dortalune_test::StartFreshDriver(host, {1, 2, 3});
   constexpr int kCycles = 3000;
   constexpr size_t kFrames = 256;
   std::atomic<int> written{0};
