@@ -149,12 +149,11 @@ void BM_TextToValue(benchmark::State& state) {
 }
 
 void BM_ValueToGraph(benchmark::State& state) {
-  const kelvarine::json::JsonValue tree = kelvarine::json::read_json_value(document()).value();
   for (auto _ : state) {
     state.PauseTiming();
-    kelvarine::json::JsonValue copy = tree;
+    kelvarine::json::JsonValue tree = kelvarine::json::read_json_value(document()).value();
     state.ResumeTiming();
-    auto graph = kelvarine::graph::Graph::from_json(std::move(copy));
+    auto graph = kelvarine::graph::Graph::from_json(std::move(tree));
     benchmark::DoNotOptimize(graph.ok());
     state.PauseTiming();
     { auto drop = std::move(graph); }

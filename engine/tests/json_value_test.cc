@@ -17,7 +17,7 @@ namespace {
 
 std::vector<std::string> keys_of(const JsonObject& object) {
   std::vector<std::string> keys;
-  for (const auto& m : object) keys.push_back(m.key);
+  for (const auto& m : object) keys.emplace_back(m.key);
   return keys;
 }
 
@@ -64,7 +64,7 @@ TEST(JsonValue, LargeObjectsKeepTheLaterOfRepeatedKeys) {
   for (const auto& m : object) {
     EXPECT_LT(previous, m.key);
     previous = m.key;
-    EXPECT_EQ(m.value.as_unsigned(), 100u + std::stoul(m.key.substr(1)));
+    EXPECT_EQ(m.value.as_unsigned(), 100u + std::stoul(std::string(m.key.substr(1))));
   }
 }
 

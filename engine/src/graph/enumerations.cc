@@ -49,7 +49,7 @@ Result<Enum, json::Error> enum_from_json(const json::JsonValue& value) {
 
 }  // namespace
 
-Result<NodeKind, json::Error> NodeKind::from_json(json::JsonValue value) {
+Result<NodeKind, json::Error> NodeKind::from_json(const json::JsonValue& value) {
   return enum_from_json<NodeKind>(value);
 }
 
@@ -58,7 +58,7 @@ Result<NodeKind, json::Error> NodeKind::from_name(std::string_view name,
   return enum_from_name<NodeKind>(name, accompanying);
 }
 
-Result<std::optional<EffectKind>, json::Error> EffectKind::from_json(json::JsonValue value) {
+Result<std::optional<EffectKind>, json::Error> EffectKind::from_json(const json::JsonValue& value) {
   if (value.is_null()) return std::optional<EffectKind>();
   Result<EffectKind, json::Error> effect = enum_from_json<EffectKind>(value);
   if (!effect) return fail(std::move(effect).error());
@@ -70,7 +70,7 @@ Result<EffectKind, json::Error> EffectKind::from_name(std::string_view name,
   return enum_from_name<EffectKind>(name, accompanying);
 }
 
-Result<ChannelLayout, json::Error> ChannelLayout::from_json(json::JsonValue value) {
+Result<ChannelLayout, json::Error> ChannelLayout::from_json(const json::JsonValue& value) {
   return enum_from_json<ChannelLayout>(value);
 }
 

@@ -58,7 +58,7 @@ class NodeKind {
   // Whether the node has the port "in" while it declares no input port.
   constexpr bool has_implicit_input() const { return value_ >= mixBus; }
 
-  static Result<NodeKind, json::Error> from_json(json::JsonValue value);
+  static Result<NodeKind, json::Error> from_json(const json::JsonValue& value);
   // `accompanying` is null when the name came as a text.
   static Result<NodeKind, json::Error> from_name(std::string_view name,
                                                  const json::JsonValue* accompanying);
@@ -92,7 +92,7 @@ class EffectKind {
   std::string_view name() const { return names()[value_]; }
   static std::span<const std::string_view> names();
 
-  static Result<std::optional<EffectKind>, json::Error> from_json(json::JsonValue value);
+  static Result<std::optional<EffectKind>, json::Error> from_json(const json::JsonValue& value);
   // `accompanying` is null when the name came as a text.
   static Result<EffectKind, json::Error> from_name(std::string_view name,
                                                    const json::JsonValue* accompanying);
@@ -117,7 +117,7 @@ class ChannelLayout {
   std::string_view name() const { return names()[value_]; }
   static std::span<const std::string_view> names();
 
-  static Result<ChannelLayout, json::Error> from_json(json::JsonValue value);
+  static Result<ChannelLayout, json::Error> from_json(const json::JsonValue& value);
   // `accompanying` is null when the name came as a text.
   static Result<ChannelLayout, json::Error> from_name(std::string_view name,
                                                       const json::JsonValue* accompanying);

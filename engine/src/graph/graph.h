@@ -6,7 +6,7 @@
 // an array giving the fields by position (trailing optional fields may be
 // left out). Reading checks shapes and kinds only; the first fault met ends
 // the whole read with one reading error, which carries no position. The
-// value tree is consumed: texts are moved out of it, not copied.
+// value tree is dropped once read; the records copy its texts.
 //
 // The records hold exactly what the document gave (texts unchanged, lists in
 // document order, repeats kept) and own all of it. `Graph::validate` decides

@@ -44,13 +44,13 @@ constexpr RecordShape kConnectionShape = {"struct Connection", "struct Connectio
                                           kConnectionFields, 2};
 
 // Reads `value` into `record`, which holds the defaults, `read_field(record,
-// i, value)` reading field i of `shape.fields`. Values are consumed in place.
+// i, value)` reading field i of `shape.fields`.
 template <class Record, class ReadField>
-Status read_record(JsonValue& value, Record& record, const RecordShape& shape,
+Status read_record(const JsonValue& value, Record& record, const RecordShape& shape,
                    ReadField read_field) {
   if (value.is_object()) {
     std::uint32_t seen = 0;
-    for (json::JsonMember& member : value.as_object()) {
+    for (const json::JsonMember& member : value.as_object()) {
       std::size_t field = 0;
       while (field < shape.fields.size() && shape.fields[field] != member.key) ++field;
       if (field == shape.fields.size()) continue;
@@ -63,7 +63,7 @@ Status read_record(JsonValue& value, Record& record, const RecordShape& shape,
     return {};
   }
   if (value.is_array()) {
-    json::JsonArray& elements = value.as_array();
+    const json::JsonArray& elements = value.as_array();
     const std::size_t given = std::min(elements.size(), shape.fields.size());
     for (std::size_t field = 0; field < given; ++field) {
       if (Status status = read_field(record, field, elements[field]); !status) return status;
@@ -81,27 +81,27 @@ Status read_record(JsonValue& value, Record& record, const RecordShape& shape,
 
 // Field readers: each stores a successfully read value into `out`.
 
-Status read_text(JsonValue& value, std::string& out) {
+Status read_text(const JsonValue& value, std::string& out) {
   if (!value.is_text()) return fail(Error::invalid_type(json::describe(value), "a string"));
-  out = std::move(value.as_text());
+  out.assign(value.as_text());
   return {};
 }
 
-Status read_optional_text(JsonValue& value, std::optional<std::string>& out) {
+Status read_optional_text(const JsonValue& value, std::optional<std::string>& out) {
   if (value.is_null()) return {};
   if (!value.is_text()) return fail(Error::invalid_type(json::describe(value), "a string"));
-  out = std::move(value.as_text());
+  out.emplace(value.as_text());
   return {};
 }
 
-Status read_text_list(JsonValue& value, std::vector<std::string>& out) {
+Status read_text_list(const JsonValue& value, std::vector<std::string>& out) {
   if (!value.is_array()) return fail(Error::invalid_type(json::describe(value), "a sequence"));
-  json::JsonArray& elements = value.as_array();
+  const json::JsonArray& elements = value.as_array();
   out.clear();
   out.reserve(elements.size());
-  for (JsonValue& element : elements) {
+  for (const JsonValue& element : elements) {
     if (!element.is_text()) return fail(Error::invalid_type(json::describe(element), "a string"));
-    out.push_back(std::move(element.as_text()));
+    out.emplace_back(element.as_text());
   }
   return {};
 }
@@ -132,36 +132,36 @@ Status store(Result<T, Error>&& result, U& out) {
   return {};
 }
 
-Status read_connection(JsonValue& value, Connection& out) {
+Status read_connection(const JsonValue& value, Connection& out) {
   return read_record(value, out, kConnectionShape,
-                     [](Connection& connection, std::size_t field, JsonValue& v) {
+                     [](Connection& connection, std::size_t field, const JsonValue& v) {
                        return read_text(v, field == 0 ? connection.nodeId : connection.port);
                      });
 }
 
-Status read_edge(JsonValue& value, Edge& out) {
-  return read_record(value, out, kEdgeShape, [](Edge& edge, std::size_t field, JsonValue& v) {
+Status read_edge(const JsonValue& value, Edge& out) {
+  return read_record(value, out, kEdgeShape, [](Edge& edge, std::size_t field, const JsonValue& v) {
     return read_connection(v, field == 0 ? edge.from : edge.to);
   });
 }
 
-Status read_node(JsonValue& value, Node& out) {
-  return read_record(value, out, kNodeShape, [](Node& node, std::size_t field, JsonValue& v) {
+Status read_node(const JsonValue& value, Node& out) {
+  return read_record(value, out, kNodeShape, [](Node& node, std::size_t field, const JsonValue& v) {
     switch (field) {
       case 0:
         return read_text(v, node.id);
       case 1:
-        return store(NodeKind::from_json(std::move(v)), node.kind);
+        return store(NodeKind::from_json(v), node.kind);
       case 2:
         return read_optional_text(v, node.endpointId);
       case 3:
-        return store(ChannelLayout::from_json(std::move(v)), node.channelLayout);
+        return store(ChannelLayout::from_json(v), node.channelLayout);
       case 4:
         return read_text_list(v, node.inputPorts);
       case 5:
         return read_text_list(v, node.outputPorts);
       default:
-        return store(EffectKind::from_json(std::move(v)), node.effect);
+        return store(EffectKind::from_json(v), node.effect);
     }
   });
 }
@@ -169,33 +169,35 @@ Status read_node(JsonValue& value, Node& out) {
 // Reads a list of records, each element by `read_element` into a record
 // made in place.
 template <class Record, class ReadElement>
-Status read_list(JsonValue& value, std::vector<Record>& out, ReadElement read_element) {
+Status read_list(const JsonValue& value, std::vector<Record>& out, ReadElement read_element) {
   if (!value.is_array()) return fail(Error::invalid_type(json::describe(value), "a sequence"));
-  json::JsonArray& elements = value.as_array();
+  const json::JsonArray& elements = value.as_array();
   out.clear();
   out.reserve(elements.size());
-  for (JsonValue& element : elements) {
+  for (const JsonValue& element : elements) {
     if (Status status = read_element(element, out.emplace_back()); !status) return status;
   }
   return {};
 }
 
-Status read_graph(JsonValue& value, Graph& out) {
-  return read_record(value, out, kGraphShape, [](Graph& graph, std::size_t field, JsonValue& v) {
-    switch (field) {
-      case 0:
-        return read_u32(v, graph.schemaVersion);
-      case 1:
-        return read_list(v, graph.nodes, read_node);
-      default:
-        return read_list(v, graph.edges, read_edge);
-    }
-  });
+Status read_graph(const JsonValue& value, Graph& out) {
+  return read_record(value, out, kGraphShape,
+                     [](Graph& graph, std::size_t field, const JsonValue& v) {
+                       switch (field) {
+                         case 0:
+                           return read_u32(v, graph.schemaVersion);
+                         case 1:
+                           return read_list(v, graph.nodes, read_node);
+                         default:
+                           return read_list(v, graph.edges, read_edge);
+                       }
+                     });
 }
 
-// The public readers own their value; each consumes it and gives the record.
+// The public readers own their value; each reads it, drops it and gives the
+// record.
 template <class Record>
-Result<Record, Error> read_owned(JsonValue value, Status (*read)(JsonValue&, Record&)) {
+Result<Record, Error> read_owned(JsonValue value, Status (*read)(const JsonValue&, Record&)) {
   Record record;
   if (Status status = read(value, record); !status) return fail(std::move(status).error());
   return record;
@@ -216,15 +218,15 @@ Result<Node, Error> Node::from_json(JsonValue value) {
 }
 
 Result<std::vector<Node>, Error> read_nodes(JsonValue value) {
-  return read_owned<std::vector<Node>>(std::move(value), [](JsonValue& v, std::vector<Node>& out) {
-    return read_list(v, out, read_node);
-  });
+  return read_owned<std::vector<Node>>(
+      std::move(value),
+      [](const JsonValue& v, std::vector<Node>& out) { return read_list(v, out, read_node); });
 }
 
 Result<std::vector<Edge>, Error> read_edges(JsonValue value) {
-  return read_owned<std::vector<Edge>>(std::move(value), [](JsonValue& v, std::vector<Edge>& out) {
-    return read_list(v, out, read_edge);
-  });
+  return read_owned<std::vector<Edge>>(
+      std::move(value),
+      [](const JsonValue& v, std::vector<Edge>& out) { return read_list(v, out, read_edge); });
 }
 
 Result<Graph, Error> Graph::from_json(JsonValue value) {

@@ -6,7 +6,12 @@
 // yields its members in ascending byte order of their keys; building one from
 // a text that repeats a key keeps the later value.
 //
-// `to_json_value` builds a tree from a `BufferedValue`; it never fails.
+// `to_json_value` builds a tree from a `BufferedValue`; it never fails. Such a
+// tree lives in one block of memory (its containers, texts and keys), which
+// the root owns: building and dropping it costs one allocation. Every value
+// may still be changed in place, copied and moved; a value moved out of such a
+// tree, or copied, is copied to storage of its own first, so no value ever
+// refers to a block it does not live in.
 #ifndef KELVARINE_JSON_JSON_VALUE_H_
 #define KELVARINE_JSON_JSON_VALUE_H_
 
@@ -15,9 +20,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <variant>
-#include <vector>
 
 #include "json/kind.h"
 
@@ -27,105 +29,226 @@ class JsonValue;
 class BufferedValue;
 struct JsonMember;
 
-using JsonArray = std::vector<JsonValue>;
+namespace detail {
+
+// Where the storage of a text or container lives. `kHeap`: its own
+// allocation, freed with it. `kInTree`: inside the block of the tree that
+// holds it, freed with that block. `kBlock`: it is the start of a block that
+// also holds everything below it, freed with it.
+enum class Storage : std::uint8_t { kHeap, kInTree, kBlock };
+
+}  // namespace detail
+
+// The elements of an array, in order.
+class JsonArray {
+ public:
+  JsonArray() = default;
+  JsonArray(const JsonArray& other);
+  JsonArray(JsonArray&& other) noexcept;
+  JsonArray& operator=(const JsonArray& other);
+  JsonArray& operator=(JsonArray&& other) noexcept;
+  ~JsonArray();
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const JsonValue* begin() const { return data_; }
+  const JsonValue* end() const;
+  JsonValue* begin() { return data_; }
+  JsonValue* end();
+  const JsonValue& operator[](std::size_t i) const;
+  JsonValue& operator[](std::size_t i);
+
+  void push_back(JsonValue value);
+
+  bool operator==(const JsonArray& other) const;
+
+ private:
+  friend class JsonValue;
+  friend class JsonTreeBuilder;
+  void release();
+  void steal(JsonArray& other);
+  void copy_from(const JsonArray& other);
+
+  JsonValue* data_ = nullptr;
+  std::uint32_t size_ = 0;
+  std::uint32_t capacity_ = 0;
+  detail::Storage storage_ = detail::Storage::kHeap;
+};
 
 // The members of an object, one per key, in ascending byte order of keys.
+// Keys are read-only; values may be changed in place.
 class JsonObject {
  public:
-  JsonObject();
-  JsonObject(const JsonObject&);
-  JsonObject(JsonObject&&) noexcept;
-  JsonObject& operator=(const JsonObject&);
-  JsonObject& operator=(JsonObject&&) noexcept;
+  JsonObject() = default;
+  JsonObject(const JsonObject& other);
+  JsonObject(JsonObject&& other) noexcept;
+  JsonObject& operator=(const JsonObject& other);
+  JsonObject& operator=(JsonObject&& other) noexcept;
   ~JsonObject();
 
-  std::size_t size() const;
-  bool empty() const { return size() == 0; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
   const JsonMember* begin() const;
   const JsonMember* end() const;
-  JsonMember* begin();
-  JsonMember* end();
 
   // The value of `key`, or null when the object has no such member.
   const JsonValue* find(std::string_view key) const;
   JsonValue* find(std::string_view key);
 
   // Sets the value of `key`, replacing any value it had.
-  void insert_or_assign(std::string key, JsonValue value);
+  void insert_or_assign(std::string_view key, JsonValue value);
 
   bool operator==(const JsonObject& other) const;
 
  private:
+  friend class JsonValue;
   friend class JsonTreeBuilder;
-  std::vector<JsonMember> members_;
+  void release();
+  void steal(JsonObject& other);
+  void copy_from(const JsonObject& other);
+  std::size_t lower_bound(std::string_view key) const;
+
+  JsonMember* data_ = nullptr;
+  std::uint32_t size_ = 0;
+  std::uint32_t capacity_ = 0;
+  detail::Storage storage_ = detail::Storage::kHeap;
 };
 
 class JsonValue {
  public:
-  JsonValue() = default;  // null
+  JsonValue() {}  // null
   JsonValue(std::nullptr_t) {}
-  JsonValue(bool value) : v_(value) {}
-  JsonValue(std::string text) : v_(std::move(text)) {}
-  JsonValue(const char* text) : v_(std::string(text)) {}
-  JsonValue(JsonArray elements) : v_(std::move(elements)) {}
-  JsonValue(JsonObject members) : v_(std::move(members)) {}
-  static JsonValue from_unsigned(std::uint64_t n) {
-    return JsonValue(Storage(std::in_place_index<2>, n));
-  }
+  JsonValue(bool value) : kind_(ValueKind::kBoolean) { number_bits_ = value ? 1 : 0; }
+  JsonValue(std::string_view text);
+  JsonValue(const std::string& text) : JsonValue(std::string_view(text)) {}
+  JsonValue(const char* text) : JsonValue(std::string_view(text)) {}
+  JsonValue(JsonArray elements);
+  JsonValue(JsonObject members);
+  static JsonValue from_unsigned(std::uint64_t n) { return number(NumberKind::kUnsigned, n); }
   static JsonValue from_signed(std::int64_t n) {
-    return JsonValue(Storage(std::in_place_index<3>, n));
+    return number(NumberKind::kSigned, static_cast<std::uint64_t>(n));
   }
-  static JsonValue from_float(double n) { return JsonValue(Storage(std::in_place_index<4>, n)); }
+  static JsonValue from_float(double n);
 
-  ValueKind kind() const;
-  bool is_null() const { return v_.index() == 0; }
-  bool is_bool() const { return v_.index() == 1; }
-  bool is_number() const { return v_.index() >= 2 && v_.index() <= 4; }
-  bool is_text() const { return v_.index() == 5; }
-  bool is_array() const { return v_.index() == 6; }
-  bool is_object() const { return v_.index() == 7; }
+  JsonValue(const JsonValue& other);
+  JsonValue(JsonValue&& other) noexcept;
+  JsonValue& operator=(const JsonValue& other);
+  JsonValue& operator=(JsonValue&& other) noexcept;
+  ~JsonValue() { release(); }
+
+  ValueKind kind() const { return kind_; }
+  bool is_null() const { return kind_ == ValueKind::kNull; }
+  bool is_bool() const { return kind_ == ValueKind::kBoolean; }
+  bool is_number() const { return kind_ == ValueKind::kNumber; }
+  bool is_text() const { return kind_ == ValueKind::kText; }
+  bool is_array() const { return kind_ == ValueKind::kArray; }
+  bool is_object() const { return kind_ == ValueKind::kObject; }
 
   // Preconditions: the matching kind (and number kind for the numbers).
-  NumberKind number_kind() const;
-  bool as_bool() const { return get<1>(); }
-  std::uint64_t as_unsigned() const { return get<2>(); }
-  std::int64_t as_signed() const { return get<3>(); }
-  double as_float() const { return get<4>(); }
-  const std::string& as_text() const { return get<5>(); }
-  std::string& as_text() { return get<5>(); }
-  const JsonArray& as_array() const { return get<6>(); }
-  JsonArray& as_array() { return get<6>(); }
-  const JsonObject& as_object() const { return get<7>(); }
-  JsonObject& as_object() { return get<7>(); }
+  NumberKind number_kind() const {
+    assert(is_number());
+    return number_;
+  }
+  bool as_bool() const {
+    assert(is_bool());
+    return number_bits_ != 0;
+  }
+  std::uint64_t as_unsigned() const {
+    assert(is_number() && number_ == NumberKind::kUnsigned);
+    return number_bits_;
+  }
+  std::int64_t as_signed() const {
+    assert(is_number() && number_ == NumberKind::kSigned);
+    return static_cast<std::int64_t>(number_bits_);
+  }
+  double as_float() const;
+  std::string_view as_text() const {
+    assert(is_text());
+    return std::string_view(text_.data, text_.size);
+  }
+  const JsonArray& as_array() const {
+    assert(is_array());
+    return array_;
+  }
+  JsonArray& as_array() {
+    assert(is_array());
+    return array_;
+  }
+  const JsonObject& as_object() const {
+    assert(is_object());
+    return object_;
+  }
+  JsonObject& as_object() {
+    assert(is_object());
+    return object_;
+  }
 
   // Numbers compare by kind and value (bits for floats, so -0.0 != 0.0).
   bool operator==(const JsonValue& other) const;
 
  private:
-  using Storage = std::variant<std::monostate, bool, std::uint64_t, std::int64_t, double,
-                               std::string, JsonArray, JsonObject>;
+  friend class JsonArray;
+  friend class JsonObject;
   friend class JsonTreeBuilder;
-  explicit JsonValue(Storage storage) : v_(std::move(storage)) {}
 
-  template <std::size_t I>
-  const std::variant_alternative_t<I, Storage>& get() const {
-    assert(v_.index() == I);
-    return std::get<I>(v_);
-  }
-  template <std::size_t I>
-  std::variant_alternative_t<I, Storage>& get() {
-    assert(v_.index() == I);
-    return std::get<I>(v_);
-  }
+  struct Text {
+    const char* data;
+    std::uint32_t size;
+    detail::Storage storage;
+  };
 
-  Storage v_;
+  static JsonValue number(NumberKind kind, std::uint64_t bits) {
+    JsonValue v;
+    v.kind_ = ValueKind::kNumber;
+    v.number_ = kind;
+    v.number_bits_ = bits;
+    return v;
+  }
+  void release();
+  // Takes `other`'s contents, leaving it null; storage inside a tree is
+  // copied, everything else handed over.
+  void take(JsonValue& other);
+  void copy_from(const JsonValue& other);
+  // Moves the bits of `other` here, leaving it null: only for moves within
+  // one tree, or of values that own all their storage.
+  void relocate(JsonValue& other);
+
+  union {
+    std::uint64_t number_bits_ = 0;
+    Text text_;
+    JsonArray array_;
+    JsonObject object_;
+  };
+  ValueKind kind_ = ValueKind::kNull;
+  NumberKind number_ = NumberKind::kUnsigned;
 };
 
 struct JsonMember {
-  std::string key;
+  std::string_view key;  // stored by the object that holds the member
   JsonValue value;
   bool operator==(const JsonMember&) const = default;
 };
+
+inline const JsonValue* JsonArray::end() const {
+  return data_ + size_;
+}
+inline JsonValue* JsonArray::end() {
+  return data_ + size_;
+}
+inline const JsonValue& JsonArray::operator[](std::size_t i) const {
+  assert(i < size_);
+  return data_[i];
+}
+inline JsonValue& JsonArray::operator[](std::size_t i) {
+  assert(i < size_);
+  return data_[i];
+}
+inline const JsonMember* JsonObject::begin() const {
+  return data_;
+}
+inline const JsonMember* JsonObject::end() const {
+  return data_ + size_;
+}
 
 JsonValue to_json_value(const BufferedValue& value);
 
