@@ -448,13 +448,51 @@ class JsonTreeBuilder {
 
  private:
   struct Key {
+    std::uint64_t prefix;  // the first 8 bytes, zero-padded, as a big-endian number
     std::string_view text;
     std::uint32_t node;  // the key's node; its value is the next one
   };
 
+  static std::uint64_t prefix_of(std::string_view text) {
+    std::uint64_t prefix = 0;
+    if (text.empty()) return 0;
+    if (text.size() >= 8) {
+      std::memcpy(&prefix, text.data(), 8);
+      if constexpr (std::endian::native == std::endian::little) prefix = __builtin_bswap64(prefix);
+      return prefix;
+    }
+    const char* p = text.data();
+    const std::size_t n = text.size();
+    auto byte = [p](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
+    if (n < 4) {
+      prefix = byte(0) << 56;
+      if (n >= 2) prefix |= byte(1) << 48;
+      if (n == 3) prefix |= byte(2) << 40;
+      return prefix;
+    }
+    // The first four bytes, then the rest taken from the last four.
+    std::uint32_t head;
+    std::uint32_t last;
+    std::memcpy(&head, p, 4);
+    std::memcpy(&last, p + n - 4, 4);
+    if constexpr (std::endian::native == std::endian::little) {
+      head = __builtin_bswap32(head);
+      last = __builtin_bswap32(last);
+    }
+    const std::uint64_t tail = last & ((std::uint64_t{1} << (8 * (n - 4))) - 1);
+    return std::uint64_t{head} << 32 | tail << (8 * (8 - n));
+  }
+
+  // Byte order of keys, then text order. Equal prefixes leave it to the
+  // whole keys (a zero byte and the padding look alike there).
   static bool less(const Key& a, const Key& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
     const int order = a.text.compare(b.text);
     return order < 0 || (order == 0 && a.node < b.node);
+  }
+
+  static bool same_key(const Key& a, const Key& b) {
+    return a.prefix == b.prefix && a.text == b.text;
   }
 
   template <class T>
@@ -466,9 +504,17 @@ class JsonTreeBuilder {
 
   std::string_view take_text(std::string_view text) {
     char* p = next_byte_;
-    if (!text.empty()) std::memcpy(p, text.data(), text.size());
-    next_byte_ += text.size();
-    return std::string_view(p, text.size());
+    const std::size_t n = text.size();
+    const char* from = text.data();
+    if (n >= 8 && n <= 16) {
+      // Two overlapping words cover most keys and ids without a call.
+      std::memcpy(p, from, 8);
+      std::memcpy(p + n - 8, from + n - 8, 8);
+    } else if (n > 0) {
+      std::memcpy(p, from, n);
+    }
+    next_byte_ += n;
+    return std::string_view(p, n);
   }
 
   // Builds the value at `index` into `out`, which is null.
@@ -511,12 +557,14 @@ class JsonTreeBuilder {
 
   void build_object(JsonObject& object, std::uint32_t index) {
     const std::uint32_t count = tape_.node(index).size;
+    if (build_ordered_object(object, index, count)) return;
     // The keys of this object sit at [base, base + count) of `keys_`; nested
     // objects use the room above while their values are built.
     const std::size_t base = keys_.size();
     std::uint32_t child = index + 1;
     for (std::uint32_t i = 0; i < count; ++i) {
-      keys_.push_back(Key{tape_.text_of(tape_.node(child)), child});
+      const std::string_view key = tape_.text_of(tape_.node(child));
+      keys_.push_back(Key{prefix_of(key), key, child});
       child = tape_.next_sibling(child + 1);
     }
     const auto first = keys_.begin() + static_cast<std::ptrdiff_t>(base);
@@ -532,7 +580,7 @@ class JsonTreeBuilder {
     }
     std::size_t unique = 0;
     for (std::size_t i = base; i < keys_.size(); ++i) {
-      if (i + 1 == keys_.size() || keys_[i + 1].text != keys_[i].text) {
+      if (i + 1 == keys_.size() || !same_key(keys_[i + 1], keys_[i])) {
         keys_[base + unique++] = keys_[i];
       }
     }
@@ -546,6 +594,31 @@ class JsonTreeBuilder {
       build(member->value, key.node + 1);
     }
     keys_.resize(base);
+  }
+
+  // The common case of keys written in ascending order, each once (told by
+  // their prefixes alone): members built straight from the tape. False,
+  // having built nothing, for any other object.
+  bool build_ordered_object(JsonObject& object, std::uint32_t index, std::uint32_t count) {
+    std::uint32_t child = index + 1;
+    std::uint64_t previous = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const std::uint64_t prefix = prefix_of(tape_.text_of(tape_.node(child)));
+      if (i > 0 && prefix <= previous) return false;
+      previous = prefix;
+      child = tape_.next_sibling(child + 1);
+    }
+    object.data_ = take_containers<JsonMember>(count);
+    object.size_ = object.capacity_ = count;
+    object.storage_ = Storage::kInTree;
+    child = index + 1;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      JsonMember* member = new (object.data_ + i)
+          JsonMember{take_text(tape_.text_of(tape_.node(child))), JsonValue()};
+      build(member->value, child + 1);
+      child = tape_.next_sibling(child + 1);
+    }
+    return true;
   }
 
   const BufferedTape& tape_;
