@@ -115,5 +115,115 @@ TEST(JsonValue, InsertOrAssignKeepsOrder) {
   EXPECT_EQ(object.find("m")->as_text(), "x");
 }
 
+TEST(JsonValue, KeysSharingLongPrefixesOrLikePaddingKeepByteOrder) {
+  // Keys of 0 to 10 bytes, with zero bytes, shared prefixes of 4 and 8
+  // bytes, and high bytes, written in descending order and then again.
+  const std::vector<std::string> ascending = {"",          std::string("\0", 1),
+                                              "a",         std::string("a\0", 2),
+                                              "abc",       "abcd",
+                                              "abcdefgh",  std::string("abcdefgh\0", 9),
+                                              "abcdefghi", "abcdefgi",
+                                              "abcd\x7f",  "abcd\xc3\xa9",
+                                              "b"};
+  std::string text = "{";
+  auto escaped = [](const std::string& key) {
+    std::string out;
+    for (char c : key) out += c == '\0' ? std::string("\\u0000") : std::string(1, c);
+    return out;
+  };
+  for (std::size_t i = ascending.size(); i-- > 0;) {
+    text += "\"" + escaped(ascending[i]) + "\":" + std::to_string(i) + ",";
+  }
+  for (std::size_t i = 0; i < ascending.size(); ++i) {
+    text += "\"" + escaped(ascending[i]) + "\":" + std::to_string(100 + i);
+    text += i + 1 < ascending.size() ? "," : "}";
+  }
+  auto value = read_json_value(text);
+  ASSERT_TRUE(value.ok()) << value.error().display();
+  EXPECT_EQ(keys_of(value->as_object()), ascending);
+  for (std::size_t i = 0; i < ascending.size(); ++i) {
+    ASSERT_NE(value->as_object().find(ascending[i]), nullptr) << i;
+    EXPECT_EQ(value->as_object().find(ascending[i])->as_unsigned(), 100 + i);
+  }
+}
+
+// A built tree keeps all its storage in one block; these cases take values
+// out of it, copy it and grow its containers, and must leave every value
+// whole once the tree is gone (the sanitizer build checks the memory).
+TEST(JsonValue, ValuesMovedOutOfATreeOutliveIt) {
+  JsonValue array_member;
+  JsonValue text_element;
+  JsonValue object_element;
+  {
+    auto tree = read_json_value(
+        R"({"list":[["deep",{"k":"v"}],"a text longer than fifteen bytes",{"x":[1,2]}]})");
+    ASSERT_TRUE(tree.ok());
+    JsonValue& list = *tree->as_object().find("list");
+    array_member = std::move(list.as_array()[0]);
+    text_element = std::move(list.as_array()[1]);
+    object_element = JsonValue(std::move(list.as_array()[2].as_object()));
+  }
+  ASSERT_TRUE(array_member.is_array());
+  EXPECT_EQ(array_member.as_array()[0].as_text(), "deep");
+  EXPECT_EQ(array_member.as_array()[1].as_object().find("k")->as_text(), "v");
+  EXPECT_EQ(text_element.as_text(), "a text longer than fifteen bytes");
+  EXPECT_EQ(object_element.as_object().find("x")->as_array()[1].as_unsigned(), 2u);
+}
+
+TEST(JsonValue, CopiesAndMovedRootsAreEqualAndIndependent) {
+  auto tree = read_json_value(R"({"b":[true,null,-1,2.5,"t"],"a":{"c":{}},"d":[]})");
+  ASSERT_TRUE(tree.ok());
+  const JsonValue original = *tree;
+  JsonValue copy = original;
+  EXPECT_EQ(copy, original);
+  JsonValue moved = std::move(*tree);
+  EXPECT_EQ(moved, original);
+  copy.as_object().find("b")->as_array()[0] = JsonValue(false);
+  EXPECT_NE(copy, original);
+  EXPECT_EQ(moved, original);
+  copy = moved;
+  EXPECT_EQ(copy, original);
+  // A value assigned from inside itself.
+  moved = std::move(moved.as_object().find("b")->as_array()[4]);
+  EXPECT_EQ(moved.as_text(), "t");
+}
+
+TEST(JsonValue, BuiltContainersGrowAndAcceptOtherTrees) {
+  auto tree = read_json_value(R"({"list":[{"k":1}],"m":"x"})");
+  auto other = read_json_value(R"(["another tree",{"z":[0]}])");
+  ASSERT_TRUE(tree.ok() && other.ok());
+  JsonArray& list = tree->as_object().find("list")->as_array();
+  for (int i = 0; i < 20; ++i) list.push_back(JsonValue::from_signed(-i));
+  list.push_back(std::move(*other));
+  ASSERT_EQ(list.size(), 22u);
+  EXPECT_EQ(list[0].as_object().find("k")->as_unsigned(), 1u);
+  EXPECT_EQ(list[20].as_signed(), -19);
+  EXPECT_EQ(list[21].as_array()[1].as_object().find("z")->as_array()[0].as_unsigned(), 0u);
+
+  JsonObject& root = tree->as_object();
+  root.insert_or_assign("a", JsonValue("first"));
+  root.insert_or_assign("m", JsonValue::from_unsigned(7));
+  root.insert_or_assign("zz", JsonValue(JsonArray()));
+  EXPECT_EQ(keys_of(root), (std::vector<std::string>{"a", "list", "m", "zz"}));
+  EXPECT_EQ(root.find("m")->as_unsigned(), 7u);
+  EXPECT_EQ(root.find("list")->as_array().size(), 22u);
+
+  JsonValue root_array = std::move(*read_json_value(R"([["kept"],"x"])"));
+  root_array.as_array().push_back(JsonValue("y"));
+  EXPECT_EQ(root_array.as_array()[0].as_array()[0].as_text(), "kept");
+  EXPECT_EQ(root_array.as_array()[2].as_text(), "y");
+}
+
+TEST(JsonValue, EmptyAndScalarRootsNeedNoBlock) {
+  const char* texts[] = {"[]", "{}", "\"\"", "\"a text longer than fifteen bytes\"", "0", "null"};
+  for (const char* text : texts) {
+    auto value = read_json_value(text);
+    ASSERT_TRUE(value.ok()) << text;
+    JsonValue copy = *value;
+    JsonValue moved = std::move(*value);
+    EXPECT_EQ(copy, moved) << text;
+  }
+}
+
 }  // namespace
 }  // namespace kelvarine::json
