@@ -9,70 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "engine_session_support.h"
 #include "testing/subprocess.h"
 
+namespace kelvarine::engine_test {
 namespace {
 
-using kd::testing::ProcessOptions;
 using kd::testing::ProcessResult;
-using kd::testing::RunProcess;
 using kd::testing::Subprocess;
 
-const std::string kToken = "engine-test-token-0123456789abcdef";  // 34 bytes
-
-std::string frame(const std::string& json) {
-  const auto n = static_cast<std::uint32_t>(json.size());
-  std::string out{static_cast<char>(n >> 24), static_cast<char>((n >> 16) & 0xFF),
-                  static_cast<char>((n >> 8) & 0xFF), static_cast<char>(n & 0xFF)};
-  return out + json;
-}
-
-// A command frame; `rest` holds its "type" and "payload" members.
-std::string command(const std::string& id, std::uint64_t generation, const std::string& rest) {
-  return frame(R"({"protocolVersion":1,"requestId":")" + id + R"(","generation":)" +
-               std::to_string(generation) + "," + rest + "}");
-}
-
-std::string hello(const std::string& token, const std::string& id = "h",
-                  std::uint64_t generation = 0) {
-  return command(id, generation, R"("type":"hello","payload":{"token":")" + token + R"("})");
-}
-std::string simple(const std::string& type, const std::string& id = "c",
-                   std::uint64_t generation = 0) {
-  return command(id, generation, R"("type":")" + type + R"(")");
-}
-std::string start(const std::string& mode, const std::string& id = "c") {
-  return command(id, 0, R"("type":"start","payload":{"mode":")" + mode + R"("})");
-}
-std::string configure(const std::string& graph, std::uint64_t generation,
-                      const std::string& id = "g") {
-  return command(id, generation, R"("type":"configureGraph","payload":{"graph":)" + graph + "}");
-}
-
-// The JSON texts of the response frames in `out`; a trailing partial frame
-// is returned whole so that a test sees it.
-std::vector<std::string> responses(const std::string& out) {
-  std::vector<std::string> texts;
-  std::size_t at = 0;
-  while (out.size() - at >= 4) {
-    const auto* h = reinterpret_cast<const unsigned char*>(out.data() + at);
-    const std::size_t n = (std::size_t{h[0]} << 24) | (std::size_t{h[1]} << 16) |
-                          (std::size_t{h[2]} << 8) | std::size_t{h[3]};
-    texts.push_back(out.substr(at + 4, n));
-    at += 4 + n;
-  }
-  if (at < out.size()) texts.push_back("<partial frame>" + out.substr(at));
-  return texts;
-}
-
-std::string response(const std::string& id, std::uint64_t generation, const std::string& rest) {
-  return R"({"protocolVersion":1,"requestId":")" + id + R"(","generation":)" +
-         std::to_string(generation) + R"(,"type":)" + rest + "}";
-}
-
-const std::string kReady =
-    R"("ready","payload":{"capabilities":{"shadow":true,"nativeCapture":false,)"
-    R"("nativeOutput":false,"maxInputs":8,"maxPublishedEndpoints":4}})";
 const std::string kHelloRequired =
     R"("fault","payload":{"code":"hello-required",)"
     R"("message":"Authenticate before sending engine commands.","recoverable":true})";
@@ -90,10 +35,6 @@ std::string snapshot(bool running, bool shadow, std::uint64_t generation) {
          R"(,"mode":)" + (shadow ? R"("shadow")" : "null") + R"(,"graphGeneration":)" +
          std::to_string(generation) + "}";
 }
-std::string invalid_graph(const std::string& message) {
-  return R"("fault","payload":{"code":"invalid-graph","message":")" + message +
-         R"(","recoverable":true})";
-}
 
 const std::string kEmptyGraph = R"({"schemaVersion":1,"nodes":[],"edges":[]})";
 const std::string kSmallGraph =
@@ -102,28 +43,10 @@ const std::string kSmallGraph =
     R"("edges":[{"from":{"nodeId":"mic","port":"out"},"to":{"nodeId":"bus","port":"in"}},)"
     R"({"from":{"nodeId":"bus","port":"out"},"to":{"nodeId":"out","port":"in"}}]})";
 
-// Names each parameterised case after its `name` field.
-struct {
-  template <class Param>
-  std::string operator()(const ::testing::TestParamInfo<Param>& param_info) const {
-    return param_info.param.name;
-  }
-} CaseName;
-
 std::string repeated(const std::string& text, int times) {
   std::string out;
   for (int i = 0; i < times; ++i) out += text;
   return out;
-}
-
-ProcessOptions with_token(std::optional<std::string> token) {
-  ProcessOptions options;
-  options.env["KELVARINE_ENGINE_TOKEN"] = std::move(token);
-  return options;
-}
-
-ProcessResult run_engine(const std::string& input, std::optional<std::string> token = kToken) {
-  return RunProcess(ENGINE_BIN, input, with_token(std::move(token)));
 }
 
 // --- start-up -------------------------------------------------------------
@@ -438,9 +361,7 @@ class EngineClosedStream : public ::testing::TestWithParam<ClosedStreamCase> {};
 
 TEST_P(EngineClosedStream, UnopenedStandardStreamsActAsTheNullDevice) {
   const ClosedStreamCase& c = GetParam();
-  ProcessOptions options = with_token(kToken);
-  options.args = {"-c", std::string("exec \"$0\" ") + c.redirect, ENGINE_BIN};
-  const ProcessResult r = RunProcess("/bin/sh", hello(kToken) + simple("getSnapshot"), options);
+  const ProcessResult r = run_engine_redirected(c.redirect, hello(kToken) + simple("getSnapshot"));
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(responses(r.out).size(), c.answers);
@@ -466,9 +387,7 @@ class EngineOsError : public ::testing::TestWithParam<OsErrorCase> {};
 
 TEST_P(EngineOsError, FailedReadOrWriteEndsWithStatusOneAndTheSystemError) {
   const OsErrorCase& c = GetParam();
-  ProcessOptions options = with_token(kToken);
-  options.args = {"-c", std::string("exec \"$0\" ") + c.redirect, ENGINE_BIN};
-  const ProcessResult r = RunProcess("/bin/sh", hello(kToken), options);
+  const ProcessResult r = run_engine_redirected(c.redirect, hello(kToken));
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "");
@@ -485,3 +404,4 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName);
 
 }  // namespace
+}  // namespace kelvarine::engine_test
