@@ -154,16 +154,19 @@ double in_process_commands_per_second(const std::string& stream, std::size_t com
   kelvarine::EngineState state;
   std::size_t answered = 0;
   std::size_t framed_bytes = 0;
+  // As the engine's loop does: the command list and the frame kept from
+  // read to read.
+  std::vector<kelvarine::Command> chunk;
+  std::string frame;
   for (std::size_t at = 0; at < stream.size(); at += 8192) {
-    auto decoded = decoder.push(std::string_view(stream).substr(at, 8192));
+    auto decoded = decoder.push(std::string_view(stream).substr(at, 8192), chunk);
     if (!decoded) std::abort();
-    for (kelvarine::Command& command : *decoded) {
+    for (kelvarine::Command& command : chunk) {
       auto outcome = kelvarine::handle_command(state, command, kToken);
-      const std::string json = kelvarine::encode_response(
-          {std::move(command.requestId), command.generation, std::move(outcome.body)});
-      std::string framed(4, '\0');
-      framed += json;
-      framed_bytes += framed.size();
+      frame.assign(4, '\0');
+      kelvarine::append_response(
+          frame, {std::move(command.requestId), command.generation, std::move(outcome.body)});
+      framed_bytes += frame.size();
       ++answered;
     }
   }

@@ -1,8 +1,10 @@
 #include "command_reader.h"
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "json/describe.h"
@@ -25,6 +27,10 @@ constexpr std::string_view kCommandExpectation = "struct Command";
 constexpr std::string_view kU32 = "u32";
 constexpr std::string_view kU64 = "u64";
 constexpr std::string_view kString = "a string";
+
+// Commands carry few members beside the envelope; more than this many take
+// a list on the heap.
+constexpr std::size_t kSmallMemberCount = 8;
 
 enum class Field { kProtocolVersion, kRequestId, kGeneration, kOther };
 
@@ -71,13 +77,25 @@ class EnvelopeReader {
     if (!request_id_) return at(Error::missing_field(kRequestIdKey), close);
     if (!generation_) return at(Error::missing_field(kGenerationKey), close);
 
-    std::vector<json::BufferedMember> members;
-    members.reserve(collected_.size());
-    for (std::uint32_t key : collected_) {
-      members.push_back({reader_.tape().text_of(reader_.tape().node(key)),
-                         BufferedValue(&reader_.tape(), key + 1)});
+    // The tape now holds the other members, key then value, in text order.
+    const json::BufferedTape& tape = reader_.tape();
+    std::array<json::BufferedMember, kSmallMemberCount> small;
+    std::vector<json::BufferedMember> large;
+    std::size_t count = 0;
+    for (std::uint32_t key = 0; key < tape.node_count(); key = tape.next_sibling(key + 1)) {
+      const json::BufferedMember member{tape.text_of(tape.node(key)),
+                                        BufferedValue(&tape, key + 1)};
+      if (count < small.size()) {
+        small[count] = member;
+      } else {
+        if (large.empty()) large.assign(small.begin(), small.end());
+        large.push_back(member);
+      }
+      ++count;
     }
-    auto body = CommandBody::read(members);
+    auto body =
+        CommandBody::read(large.empty() ? std::span<const json::BufferedMember>(small.data(), count)
+                                        : std::span<const json::BufferedMember>(large));
     if (!body) return at(std::move(body).error(), close);
 
     reader_.skip_whitespace();
@@ -142,7 +160,6 @@ class EnvelopeReader {
       if (reader_.peek() != ':') return reader_.fail_here(Syntax::kExpectedColon);
       reader_.advance();
       if (field == Field::kOther) {
-        collected_.push_back(key);
         if (!reader_.read_value()) return false;
       } else if (!read_field(field)) {
         return false;
@@ -224,7 +241,6 @@ class EnvelopeReader {
   std::optional<std::uint64_t> protocol_version_;
   std::optional<std::string> request_id_;
   std::optional<std::uint64_t> generation_;
-  std::vector<std::uint32_t> collected_;  // key nodes of the other members
   std::optional<Error> envelope_error_;
 };
 

@@ -9,13 +9,19 @@
 namespace kelvarine::protocol {
 
 Result<std::vector<Command>, FrameError> Decoder::push(std::string_view bytes) {
+  std::vector<Command> commands;
+  if (auto pushed = push(bytes, commands); !pushed) return fail(std::move(pushed).error());
+  return commands;
+}
+
+Result<void, FrameError> Decoder::push(std::string_view bytes, std::vector<Command>& commands) {
+  commands.clear();
   // When nothing waits from earlier calls, the frames are read straight from
   // the given bytes and only what is left over is kept; otherwise the bytes
   // join the buffer first. Either way no frame is copied before it is read.
   const bool direct = buffer_.empty();
   if (!direct) buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
   const std::string_view input = direct ? bytes : buffer();
-  std::vector<Command> commands;
   std::optional<FrameError> failure;
   std::size_t consumed = 0;
   while (input.size() - consumed >= 4) {
@@ -48,8 +54,11 @@ Result<std::vector<Command>, FrameError> Decoder::push(std::string_view bytes) {
     buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(consumed));
   }
   tape_.reset({});
-  if (failure) return fail(std::move(*failure));
-  return commands;
+  if (failure) {
+    commands.clear();
+    return fail(std::move(*failure));
+  }
+  return {};
 }
 
 }  // namespace kelvarine::protocol

@@ -26,6 +26,9 @@ namespace kelvarine::protocol {
 class Decoder {
  public:
   Result<std::vector<Command>, FrameError> push(std::string_view bytes);
+  // The same, giving the commands in `commands`, which is emptied first and
+  // keeps its storage from call to call; on failure it is left empty.
+  Result<void, FrameError> push(std::string_view bytes, std::vector<Command>& commands);
 
   // The bytes received and not yet consumed, oldest first.
   std::string_view buffer() const { return std::string_view(buffer_.data(), buffer_.size()); }

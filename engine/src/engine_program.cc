@@ -20,6 +20,12 @@
 namespace kelvarine {
 namespace {
 
+constexpr std::size_t kHeaderBytes = 4;
+
+Failure<IoError> too_large() {
+  return fail(IoError::custom(IoErrorKind::kOther, protocol::FrameError::too_large()));
+}
+
 body::Snapshot snapshot_of(const EngineState& state) {
   return {state.running, state.mode, state.lastGeneration};
 }
@@ -66,18 +72,21 @@ CommandOutcome handle_command(EngineState& state, Command& command, std::string_
 }
 
 Result<void, IoError> write_response_frame(StandardOutput& out, std::string_view json) {
-  if (json.size() > MAX_FRAME_BYTES) {
-    return fail(IoError::custom(IoErrorKind::kOther, protocol::FrameError::too_large()));
-  }
-  const auto length = static_cast<std::uint32_t>(json.size());
-  const std::size_t size = json.size() + 4;
-  const auto frame = std::make_unique_for_overwrite<char[]>(size);
+  if (json.size() > MAX_FRAME_BYTES) return too_large();
+  std::string frame(kHeaderBytes, '\0');
+  frame.append(json);
+  return write_built_frame(out, frame);
+}
+
+Result<void, IoError> write_built_frame(StandardOutput& out, std::string& frame) {
+  const std::size_t json_size = frame.size() - kHeaderBytes;
+  if (json_size > MAX_FRAME_BYTES) return too_large();
+  const auto length = static_cast<std::uint32_t>(json_size);
   frame[0] = static_cast<char>(length >> 24);
   frame[1] = static_cast<char>((length >> 16) & 0xFF);
   frame[2] = static_cast<char>((length >> 8) & 0xFF);
   frame[3] = static_cast<char>(length & 0xFF);
-  json.copy(frame.get() + 4, json.size());
-  if (auto written = out.write_all(std::string_view(frame.get(), size)); !written) return written;
+  if (auto written = out.write_all(frame); !written) return written;
   return out.flush();
 }
 
@@ -85,17 +94,21 @@ Result<void, IoError> serve(std::string_view engine_token, StandardInput& in, St
   protocol::Decoder decoder;
   EngineState state;
   std::vector<char> buffer(READ_CHUNK_BYTES, '\0');
+  // Kept from read to read: the chunk's commands and the frame being built.
+  std::vector<Command> commands;
+  std::string frame;
   for (;;) {
     auto read = in.read(buffer.data(), buffer.size());
     if (!read) return fail(std::move(read).error());
     if (*read == 0) return {};
-    auto commands = decoder.push(std::string_view(buffer.data(), *read));
-    if (!commands) return fail(std::move(commands).error().to_io_error());
-    for (Command& command : *commands) {
+    auto decoded = decoder.push(std::string_view(buffer.data(), *read), commands);
+    if (!decoded) return fail(std::move(decoded).error().to_io_error());
+    for (Command& command : commands) {
       CommandOutcome outcome = handle_command(state, command, engine_token);
-      const std::string json = encode_response(
-          {std::move(command.requestId), command.generation, std::move(outcome.body)});
-      if (auto written = write_response_frame(out, json); !written) return written;
+      frame.assign(kHeaderBytes, '\0');
+      append_response(frame,
+                      {std::move(command.requestId), command.generation, std::move(outcome.body)});
+      if (auto written = write_built_frame(out, frame); !written) return written;
       if (outcome.stop) return {};
     }
   }

@@ -37,6 +37,10 @@ CommandOutcome handle_command(EngineState& state, Command& command, std::string_
 // fails with TooLarge, of kind other.
 Result<void, IoError> write_response_frame(StandardOutput& out, std::string_view json);
 
+// The same for a frame built in place: `frame` holds 4 bytes of room for the
+// header, then the JSON; the header is filled in before the one write.
+Result<void, IoError> write_built_frame(StandardOutput& out, std::string& frame);
+
 // The read loop with the held streams, from an empty decoder and the initial
 // state.
 Result<void, IoError> serve(std::string_view engine_token, StandardInput& in, StandardOutput& out);

@@ -142,13 +142,20 @@ void write_type_tag(std::string& out, const ResponseBody& body, bool first_membe
 }
 
 std::string encode_response(const Response& response) {
-  // One buffer, sized once for the whole text and trimmed at the end.
+  std::string out;
+  append_response(out, response);
+  return out;
+}
+
+void append_response(std::string& out, const Response& response) {
+  // Room made once for the whole text, trimmed at the end.
   std::size_t room = kFixedRoom + json_string_size(response.requestId);
   if (const auto* fault = std::get_if<Fault>(&response.body)) {
     room += json_string_size(fault->message);
   }
-  std::string out(room, '\0');
-  char* p = out.data();
+  const std::size_t at = out.size();
+  out.resize(at + room);
+  char* p = out.data() + at;
   p = put(p, R"({"protocolVersion":)");
   p = put_unsigned(p, PROTOCOL_VERSION);
   p = put(p, R"(,"requestId":)");
@@ -159,7 +166,6 @@ std::string encode_response(const Response& response) {
   p = std::visit([p](const auto& variant) { return put_payload(p, variant); }, response.body);
   *p++ = '}';
   out.resize(static_cast<std::size_t>(p - out.data()));
-  return out;
 }
 
 }  // namespace kelvarine

@@ -124,6 +124,8 @@ struct MemberStep;
 
 class BufferedValue {
  public:
+  // A view of nothing, to be assigned before use.
+  BufferedValue() = default;
   BufferedValue(const BufferedTape* tape, std::uint32_t index) : tape_(tape), index_(index) {}
 
   ValueKind kind() const { return node().kind; }
@@ -154,8 +156,8 @@ class BufferedValue {
  private:
   const BufferedNode& node() const { return tape_->node(index_); }
 
-  const BufferedTape* tape_;
-  std::uint32_t index_;
+  const BufferedTape* tape_ = nullptr;
+  std::uint32_t index_ = 0;
 };
 
 struct BufferedMember {
