@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <span>
@@ -244,9 +245,91 @@ class EnvelopeReader {
   std::optional<Error> envelope_error_;
 };
 
+// The compact form in which clients write small commands: the envelope in
+// its usual order, then a unit body, without whitespace or escapes:
+//   {"protocolVersion":N,"requestId":"…","generation":N,"type":"stop"}
+// Such a text reads to the same command as through `EnvelopeReader`, which
+// reads every other text (and gives every error).
+class CompactReader {
+ public:
+  explicit CompactReader(std::string_view text)
+      : p_(text.data()), end_(text.data() + text.size()) {}
+
+  std::optional<Command> read() {
+    Command command;
+    std::uint64_t version = 0;
+    std::string_view request_id;
+    std::string_view type;
+    if (!literal(R"({"protocolVersion":)") ||
+        !integer(std::numeric_limits<std::uint32_t>::max(), version) ||
+        !literal(R"(,"requestId":")") || !plain_text(request_id) || !literal(R"(,"generation":)") ||
+        !integer(std::numeric_limits<std::uint64_t>::max(), command.generation) ||
+        !literal(R"(,"type":")") || !plain_text(type) || !literal("}") || p_ != end_) {
+      return std::nullopt;
+    }
+    std::size_t index = 3;  // the unit variants
+    while (index < 6 && CommandBody::type_name(index) != type) ++index;
+    if (index == 6) return std::nullopt;
+    command.protocolVersion = static_cast<std::uint32_t>(version);
+    command.requestId.assign(request_id);
+    command.body = index == 3   ? CommandBody(CommandBody::Stop{})
+                   : index == 4 ? CommandBody(CommandBody::GetSnapshot{})
+                                : CommandBody(CommandBody::Shutdown{});
+    return command;
+  }
+
+ private:
+  bool literal(std::string_view text) {
+    if (static_cast<std::size_t>(end_ - p_) < text.size() ||
+        std::memcmp(p_, text.data(), text.size()) != 0) {
+      return false;
+    }
+    p_ += text.size();
+    return true;
+  }
+
+  // Digits without a leading zero, at most 19 of them (so no overflow), up
+  // to `max`.
+  bool integer(std::uint64_t max, std::uint64_t& out) {
+    const char* const start = p_;
+    std::uint64_t value = 0;
+    while (p_ != end_ && *p_ >= '0' && *p_ <= '9' && p_ - start < 19) {
+      value = value * 10 + static_cast<std::uint64_t>(*p_ - '0');
+      ++p_;
+    }
+    const auto digits = p_ - start;
+    if (digits == 0 || (*start == '0' && digits > 1) || value > max) return false;
+    if (p_ != end_ && *p_ >= '0' && *p_ <= '9') return false;
+    out = value;
+    return true;
+  }
+
+  // A string's bytes up to its closing quote, which is passed: printable
+  // ASCII only, no escapes.
+  bool plain_text(std::string_view& out) {
+    const char* const start = p_;
+    while (p_ != end_ && *p_ != '"') {
+      const auto b = static_cast<unsigned char>(*p_);
+      if (b < 0x20 || b >= 0x80 || b == '\\') return false;
+      ++p_;
+    }
+    if (p_ == end_) return false;
+    out = std::string_view(start, static_cast<std::size_t>(p_ - start));
+    ++p_;
+    return true;
+  }
+
+  const char* p_;
+  const char* end_;
+};
+
 }  // namespace
 
 Result<Command, Error> read_command(std::string_view text, json::BufferedTape& tape) {
+  if (std::optional<Command> compact = CompactReader(text).read()) {
+    tape.reset(text);
+    return std::move(*compact);
+  }
   EnvelopeReader reader(text, tape);
   return reader.read();
 }

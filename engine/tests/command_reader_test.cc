@@ -164,3 +164,56 @@ TEST(Envelope, NestingCountsTheEnvelope) {
 
 }  // namespace
 }  // namespace kelvarine::protocol
+
+namespace kelvarine::protocol {
+namespace {
+
+// Compact small commands have a quicker way through the reader; each text
+// here must read exactly as the same text with a space after its opening
+// brace, which goes the general way.
+TEST(Envelope, CompactCommandsReadAsTheGeneralReaderReadsThem) {
+  const std::string texts[] = {
+      R"({"protocolVersion":1,"requestId":"r-1","generation":7,"type":"stop"})",
+      R"({"protocolVersion":1,"requestId":"","generation":0,"type":"getSnapshot"})",
+      R"({"protocolVersion":0,"requestId":"a b~\x7f","generation":9,"type":"shutdown"})",
+      R"({"protocolVersion":4294967295,"requestId":"x","generation":1,"type":"stop"})",
+      R"({"protocolVersion":4294967296,"requestId":"x","generation":1,"type":"stop"})",
+      R"({"protocolVersion":1,"requestId":"x","generation":9999999999999999999,"type":"stop"})",
+      R"({"protocolVersion":1,"requestId":"x","generation":18446744073709551615,"type":"stop"})",
+      R"({"protocolVersion":1,"requestId":"x","generation":18446744073709551616,"type":"stop"})",
+      R"({"protocolVersion":01,"requestId":"x","generation":1,"type":"stop"})",
+      R"({"protocolVersion":1,"requestId":"x","generation":-1,"type":"stop"})",
+      R"({"protocolVersion":1,"requestId":"x","generation":1.0,"type":"stop"})",
+      R"({"protocolVersion":1,"requestId":"x","generation":1e2,"type":"stop"})",
+      R"({"protocolVersion":1,"requestId":"\n","generation":1,"type":"stop"})",
+      R"({"protocolVersion":1,"requestId":"caf\u00e9","generation":1,"type":"stop"})",
+      "{\"protocolVersion\":1,\"requestId\":\"caf\xc3\xa9\",\"generation\":1,\"type\":\"stop\"}",
+      "{\"protocolVersion\":1,\"requestId\":\"\xff\",\"generation\":1,\"type\":\"stop\"}",
+      "{\"protocolVersion\":1,\"requestId\":\"\x01\",\"generation\":1,\"type\":\"stop\"}",
+      R"({"protocolVersion":1,"requestId":"x","generation":1,"type":"stops"})",
+      R"({"protocolVersion":1,"requestId":"x","generation":1,"type":"hello"})",
+      R"({"protocolVersion":1,"requestId":"x","generation":1,"type":"start"})",
+      R"({"protocolVersion":1,"requestId":"x","generation":1,"type":"stop"} )",
+      R"({"protocolVersion":1,"requestId":"x","generation":1,"type":"stop"}})",
+      R"({"protocolVersion":1,"requestId":"x","generation":1,"type":"stop")",
+      R"({"protocolVersion":1,"requestId":"x","generation":1,"type":"stop","payload":null})",
+      R"({"protocolVersion":1,"requestId":"x","generation":1,"type":"stop","type":"stop"})",
+      R"({"protocolVersion":1,"requestId":"x","generation":,"type":"stop"})",
+      R"({"protocolVersion":1,"requestId":"x,"generation":1,"type":"stop"})",
+  };
+  for (const std::string& text : texts) {
+    json::BufferedTape tape;
+    json::BufferedTape general_tape;
+    const auto compact = read_command(text, tape);
+    const auto general = read_command("{ " + text.substr(1), general_tape);
+    ASSERT_EQ(compact.ok(), general.ok()) << text;
+    if (compact.ok()) {
+      EXPECT_EQ(*compact, *general) << text;
+    } else {
+      EXPECT_EQ(compact.error().message(), general.error().message()) << text;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kelvarine::protocol

@@ -276,9 +276,22 @@ bool TextReader::read_object() {
 }
 
 bool TextReader::read_string() {
-  const char* p = cur_ + 1;
+  // Most strings are one plain run up to the closing quote.
+  const char* const start = cur_ + 1;
+  const char* const stop = find_string_stop(start, end_);
+  if (stop != end_ && *stop == '"') {
+    tape_.add_source_text(static_cast<std::size_t>(start - begin_),
+                          static_cast<std::size_t>(stop - start));
+    cur_ = stop + 1;
+    return true;
+  }
+  return read_string_from(stop);
+}
+
+bool TextReader::read_string_from(const char* stop) {
+  const char* p = stop;
   const char* const end = end_;
-  const char* const start = p;
+  const char* const start = cur_ + 1;
   bool bad_utf8 = false;
   bool decoded = false;  // escapes met: the text is built in the scratch area
   std::size_t scratch_start = 0;

@@ -89,6 +89,9 @@ class TextReader {
  private:
   bool read_array();
   bool read_object();
+  // The rest of a string that is not one plain run: `stop` is the first byte
+  // after the opening quote that ends a plain run (or the end).
+  [[gnu::noinline]] bool read_string_from(const char* stop);
   bool read_escape(std::string& out);
   bool read_hex4(std::uint32_t& unit);
   bool finish_float(const char* start, bool negative, std::uint64_t mantissa, int exponent10,
