@@ -28,8 +28,11 @@ constexpr auto kEscapes = [] {
 // requestId and a fault's message: keys, punctuation, numbers and names.
 constexpr std::size_t kFixedRoom = 256;
 
-// Bytes that `text` takes as a JSON string, quotes included.
-std::size_t json_string_size(std::string_view text) {
+// Room enough for `text` as a JSON string, quotes included: exact for long
+// texts; short ones get room for the worst case rather than a scan.
+std::size_t json_string_room(std::string_view text) {
+  constexpr std::size_t kShort = 64;
+  if (text.size() <= kShort) return text.size() * 6 + 2;
   std::size_t size = text.size() + 2;
   for (const char c : text) {
     const char letter = kEscapes.letter[static_cast<unsigned char>(c)];
@@ -76,10 +79,19 @@ char* put_json_string(char* p, std::string_view text) {
   return p;
 }
 
+// One of the system's own names (types, codes, modes): plain ASCII that
+// needs no escapes.
+char* put_name(char* p, std::string_view name) {
+  *p++ = '"';
+  p = put(p, name);
+  *p++ = '"';
+  return p;
+}
+
 char* put_type_tag(char* p, const ResponseBody& body, bool first_member) {
   if (!first_member) *p++ = ',';
   p = put(p, R"("type":)");
-  return put_json_string(p, response_type_name(body));
+  return put_name(p, response_type_name(body));
 }
 
 char* put_payload(char* p, const body::Ready& ready) {
@@ -101,7 +113,7 @@ char* put_payload(char* p, const body::Snapshot& snapshot) {
   p = put(p, R"(,"payload":{"running":)");
   p = put_bool(p, snapshot.running);
   p = put(p, R"(,"mode":)");
-  p = snapshot.mode ? put_json_string(p, engine_mode_name(*snapshot.mode)) : put(p, "null");
+  p = snapshot.mode ? put_name(p, engine_mode_name(*snapshot.mode)) : put(p, "null");
   p = put(p, R"(,"graphGeneration":)");
   p = put_unsigned(p, snapshot.graphGeneration);
   *p++ = '}';
@@ -110,7 +122,7 @@ char* put_payload(char* p, const body::Snapshot& snapshot) {
 
 char* put_payload(char* p, const Fault& fault) {
   p = put(p, R"(,"payload":{"code":)");
-  p = put_json_string(p, fault_code_text(fault.code));
+  p = put_name(p, fault_code_text(fault.code));
   p = put(p, R"(,"message":)");
   p = put_json_string(p, fault.message);
   p = put(p, R"(,"recoverable":)");
@@ -130,8 +142,9 @@ char* put_payload(char* p, const body::Stopped&) {
 
 void write_json_string(std::string& out, std::string_view text) {
   const std::size_t at = out.size();
-  out.resize(at + json_string_size(text));
-  put_json_string(out.data() + at, text);
+  out.resize(at + json_string_room(text));
+  char* end = put_json_string(out.data() + at, text);
+  out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 void write_type_tag(std::string& out, const ResponseBody& body, bool first_member) {
@@ -149,9 +162,9 @@ std::string encode_response(const Response& response) {
 
 void append_response(std::string& out, const Response& response) {
   // Room made once for the whole text, trimmed at the end.
-  std::size_t room = kFixedRoom + json_string_size(response.requestId);
+  std::size_t room = kFixedRoom + json_string_room(response.requestId);
   if (const auto* fault = std::get_if<Fault>(&response.body)) {
-    room += json_string_size(fault->message);
+    room += json_string_room(fault->message);
   }
   const std::size_t at = out.size();
   out.resize(at + room);
