@@ -255,8 +255,9 @@ class CompactReader {
   explicit CompactReader(std::string_view text)
       : p_(text.data()), end_(text.data() + text.size()) {}
 
-  std::optional<Command> read() {
-    Command command;
+  // Reads the text into `command`; false, with `command` partly written,
+  // when the text is not in the compact form.
+  bool read(Command& command) {
     std::uint64_t version = 0;
     std::string_view request_id;
     std::string_view type;
@@ -265,17 +266,17 @@ class CompactReader {
         !literal(R"(,"requestId":")") || !plain_text(request_id) || !literal(R"(,"generation":)") ||
         !integer(std::numeric_limits<std::uint64_t>::max(), command.generation) ||
         !literal(R"(,"type":")") || !plain_text(type) || !literal("}") || p_ != end_) {
-      return std::nullopt;
+      return false;
     }
     std::size_t index = 3;  // the unit variants
     while (index < 6 && CommandBody::type_name(index) != type) ++index;
-    if (index == 6) return std::nullopt;
+    if (index == 6) return false;
     command.protocolVersion = static_cast<std::uint32_t>(version);
     command.requestId.assign(request_id);
     command.body = index == 3   ? CommandBody(CommandBody::Stop{})
                    : index == 4 ? CommandBody(CommandBody::GetSnapshot{})
                                 : CommandBody(CommandBody::Shutdown{});
-    return command;
+    return true;
   }
 
  private:
@@ -326,12 +327,21 @@ class CompactReader {
 }  // namespace
 
 Result<Command, Error> read_command(std::string_view text, json::BufferedTape& tape) {
-  if (std::optional<Command> compact = CompactReader(text).read()) {
+  Command command;
+  if (auto read = read_command(text, tape, command); !read) return fail(std::move(read).error());
+  return command;
+}
+
+Result<void, Error> read_command(std::string_view text, json::BufferedTape& tape,
+                                 Command& command) {
+  if (CompactReader(text).read(command)) {
     tape.reset(text);
-    return std::move(*compact);
+    return {};
   }
-  EnvelopeReader reader(text, tape);
-  return reader.read();
+  auto read = EnvelopeReader(text, tape).read();
+  if (!read) return fail(std::move(read).error());
+  command = std::move(read).value();
+  return {};
 }
 
 }  // namespace kelvarine::protocol

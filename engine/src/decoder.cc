@@ -34,17 +34,17 @@ Result<void, FrameError> Decoder::push(std::string_view bytes, std::vector<Comma
       break;
     }
     if (input.size() - consumed - 4 < length) break;
-    auto command = read_command(input.substr(consumed + 4, length), tape_);
-    if (!command) {
-      failure = FrameError::invalid_json(std::move(command).error());
+    // Each command is read in its final place.
+    Command& command = commands.emplace_back();
+    if (auto read = read_command(input.substr(consumed + 4, length), tape_, command); !read) {
+      failure = FrameError::invalid_json(std::move(read).error());
       break;
     }
-    if (command->protocolVersion != PROTOCOL_VERSION) {
+    if (command.protocolVersion != PROTOCOL_VERSION) {
       failure = FrameError::unsupported_version();
       break;
     }
     consumed += 4 + length;
-    commands.push_back(std::move(command).value());
   }
   // The frames decoded in this call are gone even when a later one failed;
   // what remains moves to the front once.
