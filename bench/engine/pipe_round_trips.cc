@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "decoder.h"
 #include "engine_program.h"
@@ -196,7 +197,7 @@ void report(const char* what, const Run& run, std::size_t commands) {
 int main(int argc, char** argv) {
   const std::size_t snapshots = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 200000;
   const std::size_t graphs = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 2000;
-  const int rounds = 5;
+  const int rounds = 7;
 
   const std::string hello =
       command("hello", 0, R"("type":"hello","payload":{"token":")" + kToken + R"("})");
@@ -204,12 +205,25 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < snapshots; ++i) {
     stream += command("snap-" + std::to_string(i), i, R"("type":"getSnapshot")");
   }
-  const Run engine = best_of(ENGINE_BIN, stream, snapshots + 1, rounds);
-  const Run echo = best_of(ECHO_BIN, stream, snapshots + 1, rounds);
+  // The engine and the echo loop take turns, so that both meet the same
+  // load on a shared machine; each keeps its best round, and the ratio of
+  // each pair of rounds is reported by its median.
+  Run engine;
+  Run echo;
+  std::vector<double> ratios;
+  for (int i = 0; i < rounds; ++i) {
+    const Run engine_round = run_child(ENGINE_BIN, stream, snapshots + 1);
+    const Run echo_round = run_child(ECHO_BIN, stream, snapshots + 1);
+    if (i == 0 || engine_round.seconds < engine.seconds) engine = engine_round;
+    if (i == 0 || echo_round.seconds < echo.seconds) echo = echo_round;
+    ratios.push_back(echo_round.seconds / engine_round.seconds);
+  }
+  std::sort(ratios.begin(), ratios.end());
   std::printf("getSnapshot stream: %zu frames, %zu bytes in\n", snapshots + 1, stream.size());
   report("kelvarine-engine", engine, snapshots + 1);
   report("framed echo loop", echo, snapshots + 1);
-  std::printf("engine / echo rate: %.1f%%\n", 100.0 * echo.seconds / engine.seconds);
+  std::printf("engine / echo rate: %.1f%% (best rounds), %.1f%% (median of paired rounds)\n",
+              100.0 * echo.seconds / engine.seconds, 100.0 * ratios[ratios.size() / 2]);
   double snapshot_path = 0;
   for (int i = 0; i < rounds; ++i) {
     snapshot_path = std::max(snapshot_path, in_process_commands_per_second(stream, snapshots + 1));
