@@ -31,13 +31,6 @@ std::string padded_stop(std::size_t size) {
   return head + std::string(size - head.size() - tail.size(), 'x') + tail;
 }
 
-// Starts the engine, says hello and reads the "ready" answer.
-void greet(Subprocess& engine) {
-  ASSERT_TRUE(engine.Write(hello(kToken)));
-  const std::string ready = frame(response("h", 0, kReady));
-  ASSERT_EQ(engine.ReadStdout(ready.size()), ready);
-}
-
 TEST(EngineInboundLimit, LargestFrameIsAnsweredAndOneByteMoreEndsTheEngineUnanswered) {
   ProcessResult r = run_engine(hello(kToken) + frame(padded_stop(1048576)));
   EXPECT_EQ(r.exit_code, 0);
@@ -54,7 +47,7 @@ TEST(EngineInboundLimit, LargestFrameIsAnsweredAndOneByteMoreEndsTheEngineUnansw
 
 TEST(EngineInboundLimit, HeaderOverTheLimitEndsTheEngineBeforeAnyOfItsJsonIsSent) {
   Subprocess engine(ENGINE_BIN, with_token(kToken));
-  greet(engine);
+  ASSERT_NO_FATAL_FAILURE(greet(engine));
   ASSERT_TRUE(engine.Write(std::string("\x00\x10\x00\x01", 4)));
   // Output ends while input is still open: the engine did not wait for the
   // frame's JSON.
@@ -66,7 +59,7 @@ TEST(EngineInboundLimit, HeaderOverTheLimitEndsTheEngineBeforeAnyOfItsJsonIsSent
 
 TEST(EngineLifetime, ShutdownEndsTheEngineWhileItsInputIsStillOpen) {
   Subprocess engine(ENGINE_BIN, with_token(kToken));
-  greet(engine);
+  ASSERT_NO_FATAL_FAILURE(greet(engine));
   ASSERT_TRUE(engine.Write(simple("shutdown", "bye", 3)));
   const std::string stopped = frame(response("bye", 3, R"("stopped")"));
   EXPECT_EQ(engine.ReadStdout(stopped.size() + 1), stopped);

@@ -275,9 +275,7 @@ class EngineFrameError : public ::testing::TestWithParam<FrameErrorCase> {};
 TEST_P(EngineFrameError, EndsWithStatusOneAndOneLineAnsweringNothingOfItsChunk) {
   const FrameErrorCase& c = GetParam();
   Subprocess engine(ENGINE_BIN, with_token(kToken));
-  ASSERT_TRUE(engine.Write(hello(kToken)));
-  const std::string ready = frame(response("h", 0, kReady));
-  ASSERT_EQ(engine.ReadStdout(ready.size()), ready);
+  ASSERT_NO_FATAL_FAILURE(greet(engine));
   // One write, well under the pipe's atomic size: the engine reads it whole.
   ASSERT_TRUE(engine.Write(simple("getSnapshot") + c.bad + simple("getSnapshot")));
   const ProcessResult r = engine.Finish();
@@ -317,9 +315,7 @@ TEST(EngineChunks, SeveralCommandsInOneChunkAreAnsweredInOrder) {
 
 TEST(EngineChunks, ShutdownFirstInAChunkIsTheLastAnswer) {
   Subprocess engine(ENGINE_BIN, with_token(kToken));
-  ASSERT_TRUE(engine.Write(hello(kToken)));
-  const std::string ready = frame(response("h", 0, kReady));
-  ASSERT_EQ(engine.ReadStdout(ready.size()), ready);
+  ASSERT_NO_FATAL_FAILURE(greet(engine));
   ASSERT_TRUE(engine.Write(simple("shutdown", "s") + simple("getSnapshot") + simple("stop")));
   const ProcessResult r = engine.Finish();
   EXPECT_EQ(r.exit_code, 0);

@@ -103,6 +103,14 @@ inline kd::testing::ProcessResult run_engine(const std::string& input,
   return kd::testing::RunProcess(ENGINE_BIN, input, with_token(std::move(token)));
 }
 
+// Says hello to a started engine and reads its "ready" answer; use it
+// inside ASSERT_NO_FATAL_FAILURE.
+inline void greet(kd::testing::Subprocess& engine) {
+  ASSERT_TRUE(engine.Write(hello(kToken)));
+  const std::string ready = frame(response("h", 0, kReady));
+  ASSERT_EQ(engine.ReadStdout(ready.size()), ready);
+}
+
 // Runs the engine through the shell with `redirect` applied to its streams
 // before it starts (for example "2>&-" to start it with standard error
 // closed).
