@@ -143,15 +143,16 @@ void BM_SmallCommands_Decoder(benchmark::State& state) {
   std::string stream;
   for (const auto& j : jsons) stream += header(j.size()) + j;
   std::size_t commands = 0;
+  // The command list is kept from call to call, as the engine's loop keeps it.
+  std::vector<kelvarine::Command> got;
   for (auto _ : state) {
     kelvarine::protocol::Decoder decoder;
     for (std::size_t at = 0; at < stream.size(); at += kelvarine::READ_CHUNK_BYTES) {
-      auto got = decoder.push(std::string_view(stream).substr(at, kelvarine::READ_CHUNK_BYTES));
-      if (!got) {
+      if (!decoder.push(std::string_view(stream).substr(at, kelvarine::READ_CHUNK_BYTES), got)) {
         state.SkipWithError("decode failed");
         return;
       }
-      commands += got->size();
+      commands += got.size();
     }
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(stream.size()));
