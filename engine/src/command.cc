@@ -41,7 +41,7 @@ Result<CommandBody, json::Error> read_record_field(std::size_t index,
   switch (index) {
     case 0:
       if (!value.is_text())
-        return fail(json::Error::invalid_type(json::describe(value), "a string"));
+        return fail(json::Error::invalid_type(json::describe(value), json::kExpectString));
       return CommandBody(CommandBody::Hello{std::string(value.as_text())});
     case 1:
       return CommandBody(CommandBody::ConfigureGraph{json::to_json_value(value)});

@@ -25,9 +25,7 @@ constexpr std::string_view kProtocolVersionKey = "protocolVersion";
 constexpr std::string_view kRequestIdKey = "requestId";
 constexpr std::string_view kGenerationKey = "generation";
 constexpr std::string_view kCommandExpectation = "struct Command";
-constexpr std::string_view kU32 = "u32";
 constexpr std::string_view kU64 = "u64";
-constexpr std::string_view kString = "a string";
 
 // Commands carry few members beside the envelope; more than this many take
 // a list on the heap.
@@ -197,9 +195,9 @@ class EnvelopeReader {
   bool read_field(Field field) {
     reader_.skip_whitespace();
     if (reader_.at_end()) return reader_.fail(Syntax::kEofWhileParsingValue, reader_.offset());
-    const std::string_view expectation = field == Field::kProtocolVersion ? kU32
+    const std::string_view expectation = field == Field::kProtocolVersion ? json::kExpectU32
                                          : field == Field::kGeneration    ? kU64
-                                                                          : kString;
+                                                                          : json::kExpectString;
     const char first = reader_.peek();
     if (first == '[' || first == '{') {
       return envelope_error(

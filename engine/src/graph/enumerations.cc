@@ -27,7 +27,7 @@ Result<Enum, json::Error> enum_from_name(std::string_view name,
   while (position < names.size() && names[position] != name) ++position;
   if (position == names.size()) return fail(json::Error::unknown_variant(name, names));
   if (accompanying != nullptr && !accompanying->is_null()) {
-    return fail(json::Error::invalid_type(json::describe(*accompanying), "unit"));
+    return fail(json::Error::invalid_type(json::describe(*accompanying), json::kExpectUnit));
   }
   return Enum(static_cast<typename Enum::Value>(position));
 }
@@ -40,11 +40,11 @@ Result<Enum, json::Error> enum_from_json(const json::JsonValue& value) {
   if (value.is_object()) {
     const json::JsonObject& object = value.as_object();
     if (object.size() != 1) {
-      return fail(json::Error::invalid_value(json::describe_map(), "map with a single key"));
+      return fail(json::Error::invalid_value(json::describe_map(), json::kExpectSingleKeyMap));
     }
     return Enum::from_name(object.begin()->key, &object.begin()->value);
   }
-  return fail(json::Error::invalid_type(json::describe(value), "string or map"));
+  return fail(json::Error::invalid_type(json::describe(value), json::kExpectStringOrMap));
 }
 
 }  // namespace

@@ -82,14 +82,16 @@ Status read_record(const JsonValue& value, Record& record, const RecordShape& sh
 // Field readers: each stores a successfully read value into `out`.
 
 Status read_text(const JsonValue& value, std::string& out) {
-  if (!value.is_text()) return fail(Error::invalid_type(json::describe(value), "a string"));
+  if (!value.is_text())
+    return fail(Error::invalid_type(json::describe(value), json::kExpectString));
   out.assign(value.as_text());
   return {};
 }
 
 Status read_optional_text(const JsonValue& value, std::optional<std::string>& out) {
   if (value.is_null()) return {};
-  if (!value.is_text()) return fail(Error::invalid_type(json::describe(value), "a string"));
+  if (!value.is_text())
+    return fail(Error::invalid_type(json::describe(value), json::kExpectString));
   out.emplace(value.as_text());
   return {};
 }
@@ -100,28 +102,29 @@ Status read_text_list(const JsonValue& value, std::vector<std::string>& out) {
   out.clear();
   out.reserve(elements.size());
   for (const JsonValue& element : elements) {
-    if (!element.is_text()) return fail(Error::invalid_type(json::describe(element), "a string"));
+    if (!element.is_text())
+      return fail(Error::invalid_type(json::describe(element), json::kExpectString));
     out.emplace_back(element.as_text());
   }
   return {};
 }
 
 Status read_u32(const JsonValue& value, std::uint32_t& out) {
-  constexpr std::string_view kU32 = "u32";
-  if (!value.is_number()) return fail(Error::invalid_type(json::describe(value), kU32));
+  if (!value.is_number()) return fail(Error::invalid_type(json::describe(value), json::kExpectU32));
   switch (value.number_kind()) {
     case json::NumberKind::kUnsigned:
       if (value.as_unsigned() > std::numeric_limits<std::uint32_t>::max()) {
-        return fail(Error::invalid_value(json::describe_unsigned(value.as_unsigned()), kU32));
+        return fail(
+            Error::invalid_value(json::describe_unsigned(value.as_unsigned()), json::kExpectU32));
       }
       out = static_cast<std::uint32_t>(value.as_unsigned());
       return {};
     case json::NumberKind::kSigned:
-      return fail(Error::invalid_value(json::describe_signed(value.as_signed()), kU32));
+      return fail(Error::invalid_value(json::describe_signed(value.as_signed()), json::kExpectU32));
     case json::NumberKind::kFloat:
       break;
   }
-  return fail(Error::invalid_type(json::describe(value), kU32));
+  return fail(Error::invalid_type(json::describe(value), json::kExpectU32));
 }
 
 // Stores an enumeration reader's value into `out`, or passes its error on.

@@ -69,6 +69,13 @@ class Error {
   std::uint64_t column_ = 0;
 };
 
+// The {expectation} texts that several readers share.
+inline constexpr std::string_view kExpectString = "a string";
+inline constexpr std::string_view kExpectU32 = "u32";
+inline constexpr std::string_view kExpectStringOrMap = "string or map";
+inline constexpr std::string_view kExpectSingleKeyMap = "map with a single key";
+inline constexpr std::string_view kExpectUnit = "unit";
+
 // The names of an enumeration for an "unknown variant" message: "`a`",
 // "`a` or `b`", or "one of `a`, `b`, `c`".
 std::string choice_list(std::span<const std::string_view> names);
