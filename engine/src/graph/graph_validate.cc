@@ -2,7 +2,9 @@
 // fault it reports never depends on the iteration order of its tables. Node
 // ids are resolved to positions in `nodes` once; the edge records, the
 // in-degrees and the successor lists are kept by position.
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -60,35 +62,43 @@ std::optional<GraphError> check_node(const Node& node, std::uint32_t position, I
   return std::nullopt;
 }
 
+// The numbers `acyclic` works in: in-degrees, successor offsets (one more
+// than the nodes), fill positions, the queue, and the successors themselves.
+std::size_t scratch_size(std::size_t node_count, std::size_t edge_count) {
+  return 4 * node_count + 1 + edge_count;
+}
+
 // Kahn's algorithm: the graph is acyclic exactly when every node can be
-// taken once all the edges into it have been.
+// taken once all the edges into it have been. `scratch` holds at least
+// `scratch_size(node_count, sources.size())` numbers, overwritten here.
 bool acyclic(std::size_t node_count, std::span<const std::uint32_t> sources,
-             std::span<const std::uint32_t> targets) {
+             std::span<const std::uint32_t> targets, std::span<std::uint32_t> scratch) {
   // Successor lists in edge order, laid out one after another: node i's
   // successors are successors[first[i] .. first[i + 1]).
-  std::vector<std::uint32_t> in_degree(node_count, 0);
-  std::vector<std::uint32_t> first(node_count + 1, 0);
+  std::span<std::uint32_t> in_degree = scratch.subspan(0, node_count);
+  std::span<std::uint32_t> first = scratch.subspan(node_count, node_count + 1);
+  std::span<std::uint32_t> next = scratch.subspan(2 * node_count + 1, node_count);
+  std::span<std::uint32_t> queue = scratch.subspan(3 * node_count + 1, node_count);
+  std::span<std::uint32_t> successors = scratch.subspan(4 * node_count + 1, sources.size());
+  std::fill(in_degree.begin(), in_degree.end(), 0u);
+  std::fill(first.begin(), first.end(), 0u);
   for (std::size_t e = 0; e < sources.size(); ++e) {
     ++in_degree[targets[e]];
     ++first[sources[e] + 1];
   }
   for (std::size_t i = 0; i < node_count; ++i) first[i + 1] += first[i];
-  std::vector<std::uint32_t> successors(sources.size());
-  {
-    std::vector<std::uint32_t> next(first.begin(), first.end() - 1);
-    for (std::size_t e = 0; e < sources.size(); ++e) successors[next[sources[e]]++] = targets[e];
-  }
+  std::copy(first.begin(), first.end() - 1, next.begin());
+  for (std::size_t e = 0; e < sources.size(); ++e) successors[next[sources[e]]++] = targets[e];
 
-  std::vector<std::uint32_t> queue;
-  queue.reserve(node_count);
+  std::size_t queued = 0;
   for (std::uint32_t i = 0; i < node_count; ++i) {
-    if (in_degree[i] == 0) queue.push_back(i);
+    if (in_degree[i] == 0) queue[queued++] = i;
   }
   std::size_t taken = 0;
-  for (; taken < queue.size(); ++taken) {
+  for (; taken < queued; ++taken) {
     std::uint32_t node = queue[taken];
     for (std::uint32_t k = first[node]; k < first[node + 1]; ++k) {
-      if (--in_degree[successors[k]] == 0) queue.push_back(successors[k]);
+      if (--in_degree[successors[k]] == 0) queue[queued++] = successors[k];
     }
   }
   return taken == node_count;
@@ -115,11 +125,15 @@ Result<void, GraphError> Graph::validate() const {
   if (endpoints.size() > MAX_PUBLISHED_ENDPOINTS)
     return fail(GraphError::TooManyPublishedEndpoints());
 
-  std::vector<std::uint32_t> sources;
-  std::vector<std::uint32_t> targets;
-  sources.reserve(edges.size());
-  targets.reserve(edges.size());
-  for (const Edge& edge : edges) {
+  // One block holds the resolved ends of every edge and the cycle check's
+  // working lists.
+  const std::size_t edge_count = edges.size();
+  const std::size_t block_size = 2 * edge_count + scratch_size(nodes.size(), edge_count);
+  const auto block = std::make_unique_for_overwrite<std::uint32_t[]>(block_size);
+  const std::span<std::uint32_t> sources(block.get(), edge_count);
+  const std::span<std::uint32_t> targets(block.get() + edge_count, edge_count);
+  for (std::size_t e = 0; e < edge_count; ++e) {
+    const Edge& edge = edges[e];
     std::optional<std::uint32_t> from = ids.find(edge.from.nodeId);
     if (!from) return fail(GraphError::MissingNode(edge.from.nodeId));
     std::optional<std::uint32_t> to = ids.find(edge.to.nodeId);
@@ -135,11 +149,13 @@ Result<void, GraphError> Graph::validate() const {
                   kImplicitInput)) {
       return fail(GraphError::InvalidPort(edge.to.nodeId, edge.to.port));
     }
-    sources.push_back(*from);
-    targets.push_back(*to);
+    sources[e] = *from;
+    targets[e] = *to;
   }
 
-  if (!acyclic(nodes.size(), sources, targets)) return fail(GraphError::GraphCycle());
+  if (!acyclic(nodes.size(), sources, targets,
+               std::span<std::uint32_t>(block.get() + 2 * edge_count, block_size - 2 * edge_count)))
+    return fail(GraphError::GraphCycle());
   return {};
 }
 
