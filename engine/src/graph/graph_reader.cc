@@ -44,12 +44,6 @@ constexpr RecordShape kEdgeShape = {"struct Edge", "struct Edge with 2 elements"
 constexpr RecordShape kConnectionShape = {"struct Connection", "struct Connection with 2 elements",
                                           kConnectionFields, 2};
 
-// Field names are a few bytes long: compared without a library call.
-bool is_field(std::string_view name, std::string_view key) {
-  return name.size() == key.size() &&
-         id_table_detail::same_bytes(name.data(), key.data(), key.size());
-}
-
 // Reads `value` into `record`, which holds the defaults, `read_field(record,
 // i, value)` reading field i of `shape.fields`.
 template <class Record, class ReadField>
@@ -59,7 +53,7 @@ Status read_record(const JsonValue& value, Record& record, const RecordShape& sh
     std::uint32_t seen = 0;
     for (const json::JsonMember& member : value.as_object()) {
       std::size_t field = 0;
-      while (field < shape.fields.size() && !is_field(shape.fields[field], member.key)) ++field;
+      while (field < shape.fields.size() && !same_text(shape.fields[field], member.key)) ++field;
       if (field == shape.fields.size()) continue;
       if (Status status = read_field(record, field, member.value); !status) return status;
       seen |= 1u << field;

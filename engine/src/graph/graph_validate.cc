@@ -35,9 +35,9 @@ bool valid_port_list(const std::vector<std::string>& ports, IdTable& seen) {
 bool has_port(std::string_view port, const std::vector<std::string>& declared, bool has_implicit,
               std::string_view implicit) {
   if (!is_valid_identifier(port, MAX_PORT_NAME_LEN)) return false;
-  if (declared.empty()) return has_implicit && port == implicit;
+  if (declared.empty()) return has_implicit && same_text(port, implicit);
   for (const std::string& name : declared) {
-    if (name == port) return true;
+    if (same_text(name, port)) return true;
   }
   return false;
 }

@@ -93,6 +93,12 @@ inline bool same_bytes(const char* a, const char* b, std::size_t n) {
 
 }  // namespace id_table_detail
 
+// Whether two texts are equal, compared without a library call: for the
+// short names and identifiers of a graph.
+inline bool same_text(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && id_table_detail::same_bytes(a.data(), b.data(), a.size());
+}
+
 inline std::uint64_t IdTable::hash(std::string_view key) {
   const char* p = key.data();
   const std::size_t n = key.size();
