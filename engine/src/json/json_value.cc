@@ -87,10 +87,7 @@ void JsonArray::steal(JsonArray& other) {
     copy_from(other);
     return;
   }
-  data_ = std::exchange(other.data_, nullptr);
-  size_ = std::exchange(other.size_, 0);
-  capacity_ = std::exchange(other.capacity_, 0);
-  storage_ = std::exchange(other.storage_, Storage::kHeap);
+  hand_over(other);
 }
 
 void JsonArray::copy_from(const JsonArray& other) {
@@ -175,10 +172,7 @@ void JsonObject::steal(JsonObject& other) {
     copy_from(other);
     return;
   }
-  data_ = std::exchange(other.data_, nullptr);
-  size_ = std::exchange(other.size_, 0);
-  capacity_ = std::exchange(other.capacity_, 0);
-  storage_ = std::exchange(other.storage_, Storage::kHeap);
+  hand_over(other);
 }
 
 void JsonObject::copy_from(const JsonObject& other) {
@@ -358,17 +352,11 @@ void JsonValue::relocate(JsonValue& other) {
       break;
     case ValueKind::kArray:
       new (&array_) JsonArray();
-      array_.data_ = std::exchange(other.array_.data_, nullptr);
-      array_.size_ = std::exchange(other.array_.size_, 0);
-      array_.capacity_ = std::exchange(other.array_.capacity_, 0);
-      array_.storage_ = std::exchange(other.array_.storage_, Storage::kHeap);
+      array_.hand_over(other.array_);
       break;
     case ValueKind::kObject:
       new (&object_) JsonObject();
-      object_.data_ = std::exchange(other.object_.data_, nullptr);
-      object_.size_ = std::exchange(other.object_.size_, 0);
-      object_.capacity_ = std::exchange(other.object_.capacity_, 0);
-      object_.storage_ = std::exchange(other.object_.storage_, Storage::kHeap);
+      object_.hand_over(other.object_);
       break;
     default:
       number_bits_ = other.number_bits_;

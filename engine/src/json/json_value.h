@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "json/kind.h"
 
@@ -37,10 +38,27 @@ namespace detail {
 // also holds everything below it, freed with it.
 enum class Storage : std::uint8_t { kHeap, kInTree, kBlock };
 
+// The storage of an array's elements or an object's members.
+template <class Element>
+struct ContainerStorage {
+  // Takes `other`'s storage as it is, leaving `other` empty and on the heap.
+  void hand_over(ContainerStorage& other) noexcept {
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
+    storage_ = std::exchange(other.storage_, Storage::kHeap);
+  }
+
+  Element* data_ = nullptr;
+  std::uint32_t size_ = 0;
+  std::uint32_t capacity_ = 0;
+  Storage storage_ = Storage::kHeap;
+};
+
 }  // namespace detail
 
 // The elements of an array, in order.
-class JsonArray {
+class JsonArray : private detail::ContainerStorage<JsonValue> {
  public:
   JsonArray() = default;
   JsonArray(const JsonArray& other);
@@ -68,16 +86,11 @@ class JsonArray {
   void release();
   void steal(JsonArray& other);
   void copy_from(const JsonArray& other);
-
-  JsonValue* data_ = nullptr;
-  std::uint32_t size_ = 0;
-  std::uint32_t capacity_ = 0;
-  detail::Storage storage_ = detail::Storage::kHeap;
 };
 
 // The members of an object, one per key, in ascending byte order of keys.
 // Keys are read-only; values may be changed in place.
-class JsonObject {
+class JsonObject : private detail::ContainerStorage<JsonMember> {
  public:
   JsonObject() = default;
   JsonObject(const JsonObject& other);
@@ -107,11 +120,6 @@ class JsonObject {
   void steal(JsonObject& other);
   void copy_from(const JsonObject& other);
   std::size_t lower_bound(std::string_view key) const;
-
-  JsonMember* data_ = nullptr;
-  std::uint32_t size_ = 0;
-  std::uint32_t capacity_ = 0;
-  detail::Storage storage_ = detail::Storage::kHeap;
 };
 
 class JsonValue {
