@@ -120,6 +120,14 @@ INSTANTIATE_TEST_SUITE_P(
                       "{\"protocolVersion\":1,\"requestId\":\"\xc3\xa9\xc3\xa9\xe2\x82\xac\","
                       "\"generation\":0,\"type\":\"stop\",}",
                       R"(InvalidJson(Error("trailing comma", line: 1, column: 73)))"},
+        // The frame's text ends two bytes after the u of an escape: it ends
+        // inside the escape, placed at its end; with a brace after it the
+        // quote is refused as a hex digit.
+        FatalLineCase{"escapeCutShortByTheEndOfTheText",
+                      kCommandStart + R"("type":"stop","x":"\u12")",
+                      R"(InvalidJson(Error("EOF while parsing a string", line: 1, column: 76)))"},
+        FatalLineCase{"escapeWithANonHexByte", kCommandStart + R"("type":"stop","x":"\u12"})",
+                      R"(InvalidJson(Error("invalid escape", line: 1, column: 76)))"},
         // A version other than 1 is judged only once the command has been
         // read completely.
         FatalLineCase{"otherVersionWithABadPayload",

@@ -76,6 +76,17 @@ INSTANTIATE_TEST_SUITE_P(
         SyntaxCase{"\"\\uD800", "EOF while parsing a string", 1, 7},
         SyntaxCase{"\"\\uD800\\", "EOF while parsing a string", 1, 8},
         SyntaxCase{"\"\\uD800\\u12", "EOF while parsing a string", 1, 11},
+        // Fewer than four bytes after the u: the text ends inside the escape,
+        // whatever those bytes are; four or more: the first non-hex one is
+        // refused.
+        SyntaxCase{"\"\\u12\"", "EOF while parsing a string", 1, 6},
+        SyntaxCase{"{\"x\":\"\\u12\"", "EOF while parsing a string", 1, 11},
+        SyntaxCase{"{\n\"x\":\"\\uZ\"", "EOF while parsing a string", 2, 9},
+        SyntaxCase{"\"\\u12G", "EOF while parsing a string", 1, 6},
+        SyntaxCase{"\"\\uD83C\\u\"", "EOF while parsing a string", 1, 10},
+        SyntaxCase{"\"\\uD83C\\uDF\"", "EOF while parsing a string", 1, 12},
+        SyntaxCase{"\"\\u12\"}", "invalid escape", 1, 6},
+        SyntaxCase{"\"\\uD83C\\uDF\"}", "invalid escape", 1, 12},
         SyntaxCase{"\"a\x01\"", kControl, 1, 3}, SyntaxCase{"\"a\tb\"", kControl, 1, 3},
         SyntaxCase{"\"a\nb\"", kControl, 2, 0},
         SyntaxCase{"\"\xff\"", "invalid unicode code point", 1, 3},

@@ -347,9 +347,14 @@ bool TextReader::read_string_from(const char* stop) {
 }
 
 bool TextReader::read_hex4(std::uint32_t& unit) {
+  // A text that ends within the four bytes ends inside the escape, whatever
+  // those bytes are.
+  if (end_ - cur_ < 4) {
+    cur_ = end_;
+    return fail(Syntax::kEofWhileParsingString, offset());
+  }
   unit = 0;
   for (int i = 0; i < 4; ++i, ++cur_) {
-    if (cur_ == end_) return fail(Syntax::kEofWhileParsingString, offset());
     const int h = hex_value(*cur_);
     if (h < 0) return fail_here(Syntax::kInvalidEscape);
     unit = unit * 16 + static_cast<std::uint32_t>(h);

@@ -12,9 +12,10 @@
 // the budget at 0 fails, so 127 levels may nest.
 //
 // Positions: a syntax error is placed after the byte at which it is found, or
-// at the end of the text when the text ends first. A string whose bytes are
-// not valid UTF-8 is found at its closing quote; a number too large for a
-// double at its last byte.
+// at the end of the text when the text ends first; a \u escape followed by
+// fewer than four bytes is cut short by the end of the text, whatever those
+// bytes are. A string whose bytes are not valid UTF-8 is found at its closing
+// quote; a number too large for a double at its last byte.
 //
 // `TextReader` is the building block for readers of a fixed shape (the
 // command envelope); `read_text` and `read_json_value` read a whole text
