@@ -111,9 +111,19 @@ INSTANTIATE_TEST_SUITE_P(
         SyntaxCase{"1E-x", "invalid number", 1, 4}, SyntaxCase{"1ex", "invalid number", 1, 3},
         SyntaxCase{"1e309", "number out of range", 1, 5},
         SyntaxCase{"-1e400", "number out of range", 1, 6},
-        SyntaxCase{"[1e999999999999]", "number out of range", 1, 15},
         SyntaxCase{"123456789012345678901234567890e300", "number out of range", 1, 34},
         SyntaxCase{"0.0000001e316", "number out of range", 1, 13},
+        // The exponent as written fits, however far the significand's point
+        // shifts it: at the last byte.
+        SyntaxCase{"4000e2147483647", "number out of range", 1, 15},
+        // A non-zero significand and an exponent whose value as written runs
+        // past 2147483647: refused at the digit that takes it past.
+        SyntaxCase{"[0.4e00669999999999]", "number out of range", 1, 17},
+        SyntaxCase{"[1e999999999999]", "number out of range", 1, 13},
+        SyntaxCase{"1e21474836480", "number out of range", 1, 12},
+        SyntaxCase{"-1E+99999999999", "number out of range", 1, 14},
+        SyntaxCase{"0.0001e99999999999", "number out of range", 1, 17},
+        SyntaxCase{"18446744073709551616e99999999999", "number out of range", 1, 31},
         SyntaxCase{"1 2", "trailing characters", 1, 3},
         SyntaxCase{"{}\x0c", "trailing characters", 1, 3},
         SyntaxCase{"[]]", "trailing characters", 1, 3}));
@@ -141,6 +151,11 @@ TEST(Numbers, FloatsReadToTheNearestDouble) {
       {"18446744073709551616", 18446744073709551616.0},
       {"100000000000000000000000000000000000000", 1e38},
       {"0.000000000000000000000000000000000000001e39", 1.0},
+      // An exponent past 2147483647 with a zero significand or a minus sign.
+      {"0e99999999999", 0.0},
+      {"0.000e00669999999999", 0.0},
+      {"1e-99999999999", 0.0},
+      {"0.4e-00669999999999", 0.0},
   };
   for (const auto& c : cases) {
     BufferedTape tape;
@@ -150,9 +165,15 @@ TEST(Numbers, FloatsReadToTheNearestDouble) {
     EXPECT_EQ(value->as_float(), c.value) << c.text;
   }
   BufferedTape tape;
-  auto tiny = read_text("-1e-400", tape);
-  ASSERT_TRUE(tiny.ok());
-  EXPECT_TRUE(std::signbit(tiny->as_float()));
+  for (const char* text : {"-1e-400", "-0e99999999999", "-1e-99999999999"}) {
+    auto tiny = read_text(text, tape);
+    ASSERT_TRUE(tiny.ok()) << text;
+    EXPECT_TRUE(std::signbit(tiny->as_float())) << text;
+  }
+  // Every digit of such an exponent is read.
+  auto list = read_text("[1e-99999999999,0e99999999999,2]", tape);
+  ASSERT_TRUE(list.ok());
+  EXPECT_EQ(list->size(), 3u);
 }
 
 TEST(Numbers, RandomFloatsMatchTheCLibrary) {

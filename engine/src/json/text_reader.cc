@@ -1,5 +1,6 @@
 #include "json/text_reader.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -503,12 +504,23 @@ bool TextReader::read_number() {
       if (cur_ == end_) return fail(Syntax::kEofWhileParsingValue, offset());
     }
     if (!is_digit(*cur_)) return fail_here(Syntax::kInvalidNumber);
-    int exp = 0;
+    // The exponent's value as written. Once it runs past the largest 32-bit
+    // count the number is infinite or zero, whatever digits follow.
+    std::int64_t exp = 0;
     while (cur_ != end_ && is_digit(*cur_)) {
-      if (exp < 100000) exp = exp * 10 + (*cur_ - '0');
+      exp = exp * 10 + (*cur_ - '0');
       ++cur_;
+      if (exp > std::numeric_limits<std::int32_t>::max()) {
+        const bool zero_significand = !overflow && mantissa == 0;
+        if (!zero_significand && !exp_negative) return fail(Syntax::kNumberOutOfRange, offset());
+        while (cur_ != end_ && is_digit(*cur_)) ++cur_;
+        tape_.add_float(negative ? -0.0 : 0.0);
+        return true;
+      }
     }
-    exponent10 += exp_negative ? -exp : exp;
+    // Only the exact fast path reads this sum; it needs no more range.
+    const std::int64_t shifted = exponent10 + (exp_negative ? -exp : exp);
+    exponent10 = static_cast<int>(std::clamp<std::int64_t>(shifted, -100000, 100000));
   }
   return finish_float(start, negative, mantissa, exponent10, exact);
 }

@@ -15,7 +15,10 @@
 // at the end of the text when the text ends first; a \u escape followed by
 // fewer than four bytes is cut short by the end of the text, whatever those
 // bytes are. A string whose bytes are not valid UTF-8 is found at its closing
-// quote; a number too large for a double at its last byte.
+// quote; a number too large for a double at its last byte, or, when its
+// significand is not zero and its exponent is positive, at the exponent digit
+// that takes the exponent's value as written past 2147483647 (with a zero
+// significand or a negative exponent such a number reads as zero).
 //
 // `TextReader` is the building block for readers of a fixed shape (the
 // command envelope); `read_text` and `read_json_value` read a whole text
