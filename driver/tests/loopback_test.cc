@@ -321,6 +321,15 @@ TEST_F(StreamControls, OutputVolumeLimitsSamplesBeforeTheyEnterTheRing) {
   EXPECT_EQ(Read(100, 6, 1), (std::vector<Float32>{1.0f, -1.0f, 0.25f, -1.0f, 1.0f, 1.0f}));
 }
 
+TEST_F(StreamControls, OutputVolumeTurnsANaNIntoSilenceForEveryClient) {
+  const Float32 nan = std::numeric_limits<Float32>::quiet_NaN();
+  const Float32 inf = std::numeric_limits<Float32>::infinity();
+  Write(100, {nan, -nan, inf, -inf, 0.5f});
+  const std::vector<Float32> expected = {0.0f, 0.0f, 1.0f, -1.0f, 0.5f};
+  EXPECT_EQ(Read(100, 5, 1), expected);
+  EXPECT_EQ(Read(100, 5, 2), expected);
+}
+
 TEST_F(StreamControls, OutputVolumeAndMuteShapeWhatTheRingKeeps) {
   SetDecibels(kAudioObjectPropertyScopeOutput, -6.0f);
   const Float32 gain = std::pow(10.0f, -6.0f / 20.0f);

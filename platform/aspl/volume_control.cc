@@ -58,7 +58,10 @@ void VolumeControl::ApplyProcessing(Float32* frames, UInt32 frameCount, UInt32 c
   if (frames == nullptr) return;
   const Float32 gain = scalar_.load(std::memory_order_relaxed);
   const size_t samples = static_cast<size_t>(frameCount) * channelCount;
-  for (size_t i = 0; i < samples; ++i) frames[i] = std::clamp(frames[i] * gain, -1.0f, 1.0f);
+  for (size_t i = 0; i < samples; ++i) {
+    const Float32 sample = frames[i] * gain;
+    frames[i] = std::isnan(sample) ? 0.0f : std::clamp(sample, -1.0f, 1.0f);
+  }
 }
 
 std::optional<PropertyValue> VolumeControl::GetPropertyValue(

@@ -1,7 +1,8 @@
 // A volume control of one scope. Its raw value moves in a raw range that
 // maps linearly onto a decibel range; its scalar is the linear gain of that
 // decibel value. The processing step multiplies each sample by the scalar
-// and limits the result to -1.0 .. 1.0.
+// and limits the result to -1.0 .. 1.0; a sample that is not a number comes
+// out as silence.
 #ifndef KD_PLATFORM_ASPL_VOLUMECONTROL_HPP_
 #define KD_PLATFORM_ASPL_VOLUMECONTROL_HPP_
 
