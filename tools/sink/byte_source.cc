@@ -11,7 +11,10 @@ std::size_t FileDescriptorSource::read(std::byte* destination, std::size_t max) 
   for (;;) {
     const ssize_t got = ::read(fd_, destination, max);
     if (got >= 0) return static_cast<std::size_t>(got);
-    if (errno != EINTR) return 0;
+    if (errno != EINTR) {
+      failure_ = errno;
+      return 0;
+    }
   }
 }
 

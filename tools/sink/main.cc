@@ -5,11 +5,13 @@
 // Standard output gets "READY <uid>" once the output unit runs and a "STATS"
 // line after every 25th packet; standard error gets one "ERROR" line before a
 // fatal exit. Exit status: 0 at the end of input, 1 when the sink cannot be
-// set up, 2 on a bad command line or a bad packet.
+// set up or standard input cannot be read, 2 on a bad command line or a bad
+// packet.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,6 +35,14 @@ constexpr std::uint64_t statusReportInterval = 25;
 [[noreturn]] void fail(std::string_view message, int status) {
   dortalune::writeLine(std::string("ERROR ").append(message), STDERR_FILENO);
   std::_Exit(status);
+}
+
+// A failed read of standard input ends the program; the end of input does
+// not.
+void failIfUnreadable(const dortalune::FileDescriptorSource& input) {
+  if (input.failure() != 0) {
+    fail(std::string("standard input: ").append(std::strerror(input.failure())), 1);
+  }
 }
 
 std::string statsLine(std::uint64_t received, const dortalune::SinkStats& stats) {
@@ -61,13 +71,19 @@ void run(std::span<const char* const> arguments) {
   std::uint64_t received = 0;
   for (;;) {
     const auto header = reader.readExactly(4);
-    if (!header) break;
+    if (!header) {
+      failIfUnreadable(input);
+      break;
+    }
     const std::int64_t frames = dortalune::framesFromHeader(*header);
     if (frames < 1 || frames > DortaluneSink::maximumPacketFrames) {
       fail("invalid PCM frame count " + std::to_string(frames), 2);
     }
     const auto payload = reader.readExactly(4 * frames);
-    if (!payload) fail("truncated PCM packet", 2);
+    if (!payload) {
+      failIfUnreadable(input);
+      fail("truncated PCM packet", 2);
+    }
     dortalune::samplesFromPayload(*payload, samples);
     sink->enqueue(samples);
     ++received;

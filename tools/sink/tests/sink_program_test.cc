@@ -196,6 +196,19 @@ TEST(SinkProgramTest, PacketStream) {
   }
 }
 
+// A read of standard input that fails is no end of input: the sink names the
+// failure and ends at once, without tearing the sink down.
+TEST(SinkProgramTest, AFailingReadOfStandardInputEndsWithStatusOne) {
+  TempPath journal("sink-journal");
+  ProcessOptions options = quietSystem({"-c", "exec \"$0\" </", SINK_BIN});
+  options.env["DORTALUNE_SIM_TOOLBOX_JOURNAL"] = journal.path();
+  expectRun(RunProcess("/bin/sh", "", options),
+            {kReady, "ERROR standard input: Is a directory\n", 1});
+  const auto calls = lines(fileBytes(journal.path()));
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back(), "start #1");
+}
+
 struct StatsCase {
   std::string name;
   std::string input;
