@@ -17,8 +17,18 @@ extern char** environ;
 namespace kd::testing {
 namespace {
 
+// Both ends close on exec. Marked after the pipe is made (pipe2 is not
+// everywhere): subprocesses are started from one thread at a time, so no
+// other child can inherit them in between.
 void MakePipe(int fds[2]) {
-  if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
+  if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+  for (int i = 0; i < 2; ++i) {
+    if (fcntl(fds[i], F_SETFD, FD_CLOEXEC) != 0) {
+      close(fds[0]);
+      close(fds[1]);
+      throw std::runtime_error("fcntl failed");
+    }
+  }
 }
 
 void CloseFd(int& fd) {

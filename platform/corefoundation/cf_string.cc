@@ -1,6 +1,9 @@
 #include <CoreFoundation/CFString.h>
+#include <unicode/bytestream.h>
+#include <unicode/normalizer2.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -15,8 +18,9 @@ struct __CFString final : cf::Object {
   bool SameContents(const Object& other) const override {
     return utf8 == static_cast<const __CFString&>(other).utf8;
   }
-  const std::string utf8;
-  const CFIndex utf16_length;
+  // Written only through a mutable string's reference.
+  std::string utf8;
+  CFIndex utf16_length;
 };
 
 namespace {
@@ -68,6 +72,35 @@ bool IsAscii(std::string_view text) {
   return true;
 }
 
+// A new string from `text` in `encoding`; NULL as CFStringCreateWithBytes
+// promises.
+CFStringRef NewString(std::string_view text, CFStringEncoding encoding) {
+  if (encoding == kCFStringEncodingASCII && !IsAscii(text)) return nullptr;
+  if (encoding != kCFStringEncodingASCII && encoding != kCFStringEncodingUTF8) return nullptr;
+  const std::optional<CFIndex> length = Utf16Length(text);
+  if (!length) return nullptr;
+  try {
+    return new __CFString(std::string(text), *length);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+const icu::Normalizer2* Normalizer(CFStringNormalizationForm form, UErrorCode& status) {
+  switch (form) {
+    case kCFStringNormalizationFormD:
+      return icu::Normalizer2::getNFDInstance(status);
+    case kCFStringNormalizationFormKD:
+      return icu::Normalizer2::getNFKDInstance(status);
+    case kCFStringNormalizationFormC:
+      return icu::Normalizer2::getNFCInstance(status);
+    case kCFStringNormalizationFormKC:
+      return icu::Normalizer2::getNFKCInstance(status);
+    default:
+      return nullptr;
+  }
+}
+
 }  // namespace
 
 extern "C" {
@@ -78,16 +111,44 @@ CFTypeID CFStringGetTypeID(void) {
 
 CFStringRef CFStringCreateWithCString(CFAllocatorRef, const char* cStr, CFStringEncoding encoding) {
   if (cStr == nullptr) return nullptr;
-  const std::string_view text(cStr);
-  if (encoding == kCFStringEncodingASCII && !IsAscii(text)) return nullptr;
-  if (encoding != kCFStringEncodingASCII && encoding != kCFStringEncodingUTF8) return nullptr;
-  const std::optional<CFIndex> length = Utf16Length(text);
-  if (!length) return nullptr;
+  return NewString(cStr, encoding);
+}
+
+CFStringRef CFStringCreateWithBytes(CFAllocatorRef, const UInt8* bytes, CFIndex numBytes,
+                                    CFStringEncoding encoding, Boolean) {
+  if (numBytes < 0 || (bytes == nullptr && numBytes > 0)) return nullptr;
+  if (numBytes == 0) return NewString({}, encoding);
+  return NewString(
+      std::string_view(reinterpret_cast<const char*>(bytes), static_cast<size_t>(numBytes)),
+      encoding);
+}
+
+CFMutableStringRef CFStringCreateMutableCopy(CFAllocatorRef, CFIndex, CFStringRef theString) {
+  if (theString == nullptr) return nullptr;
   try {
-    return new __CFString(std::string(text), *length);
+    return new __CFString(theString->utf8, theString->utf16_length);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
+}
+
+void CFStringNormalize(CFMutableStringRef theString, CFStringNormalizationForm theForm) {
+  if (theString == nullptr) return;
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* normalizer = Normalizer(theForm, status);
+  if (normalizer == nullptr && U_SUCCESS(status)) return;  // not a form
+  std::string normalized;
+  try {
+    icu::StringByteSink<std::string> sink(&normalized);
+    if (U_SUCCESS(status)) normalizer->normalizeUTF8(0, theString->utf8, sink, nullptr, status);
+  } catch (const std::bad_alloc&) {
+    status = U_MEMORY_ALLOCATION_ERROR;
+  }
+  // The platform's call has no failure: a text left as it was would compare
+  // wrongly, so a failure (memory exhausted) ends the process.
+  if (U_FAILURE(status)) std::abort();
+  theString->utf16_length = Utf16Length(normalized).value_or(0);
+  theString->utf8 = std::move(normalized);
 }
 
 CFIndex CFStringGetLength(CFStringRef theString) {

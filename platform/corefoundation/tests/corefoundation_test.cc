@@ -78,6 +78,81 @@ TEST(CFString, EqualityIsByContents) {
   CFRelease(c);
 }
 
+CFStringRef FromBytes(const std::string& bytes) {
+  return CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(bytes.data()),
+                                 static_cast<CFIndex>(bytes.size()), kCFStringEncodingUTF8, false);
+}
+
+TEST(CFString, CreateWithBytesTakesZeroBytesAsTextAndRefusesIllFormedBytes) {
+  const std::string with_zero("a\0\xC3\xA9", 4);
+  CFStringRef s = FromBytes(with_zero);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(CFStringGetLength(s), 3);
+  CFStringRef prefix = FromBytes("a");
+  EXPECT_FALSE(CFEqual(s, prefix));
+  CFRelease(prefix);
+  CFRelease(s);
+
+  CFStringRef empty = CFStringCreateWithBytes(nullptr, nullptr, 0, kCFStringEncodingUTF8, false);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(CFStringGetLength(empty), 0);
+  CFRelease(empty);
+
+  EXPECT_EQ(FromBytes("ab\xE2\x82"), nullptr);
+  EXPECT_EQ(FromBytes("\xED\xA0\x80"), nullptr);
+  const UInt8 byte = 'a';
+  EXPECT_EQ(CFStringCreateWithBytes(nullptr, &byte, -1, kCFStringEncodingUTF8, false), nullptr);
+  EXPECT_EQ(CFStringCreateWithBytes(nullptr, &byte, 1, 0x0100, false), nullptr);
+}
+
+struct NormalizeCase {
+  const char* name;
+  std::string text;
+  CFStringNormalizationForm form;
+  std::string expected;
+};
+
+class StringNormalization : public ::testing::TestWithParam<NormalizeCase> {};
+
+TEST_P(StringNormalization, BringsAMutableCopyToTheFormAndLeavesTheSourceAlone) {
+  const NormalizeCase& c = GetParam();
+  CFStringRef source = FromBytes(c.text);
+  CFStringRef expected = FromBytes(c.expected);
+  ASSERT_NE(source, nullptr);
+  ASSERT_NE(expected, nullptr);
+  CFMutableStringRef copy = CFStringCreateMutableCopy(nullptr, 0, source);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(CFGetTypeID(copy), CFStringGetTypeID());
+  EXPECT_TRUE(CFEqual(copy, source));
+  CFStringNormalize(copy, c.form);
+  EXPECT_TRUE(CFEqual(copy, expected));
+  EXPECT_EQ(CFStringGetLength(copy), CFStringGetLength(expected));
+  CFStringRef unchanged = FromBytes(c.text);
+  EXPECT_TRUE(CFEqual(source, unchanged));
+  CFRelease(unchanged);
+  CFRelease(copy);
+  CFRelease(expected);
+  CFRelease(source);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StringNormalization,
+    ::testing::Values(
+        NormalizeCase{"decomposes", "caf\xC3\xA9", kCFStringNormalizationFormD, "cafe\xCC\x81"},
+        NormalizeCase{"composes", "cafe\xCC\x81", kCFStringNormalizationFormC, "caf\xC3\xA9"},
+        NormalizeCase{"kelvin_sign_is_k", "\xE2\x84\xAA", kCFStringNormalizationFormD, "K"},
+        NormalizeCase{"orders_marks", "q\xCC\x87\xCC\xA3", kCFStringNormalizationFormD,
+                      "q\xCC\xA3\xCC\x87"},
+        NormalizeCase{"canonical_keeps_ligature", "\xEF\xAC\x81", kCFStringNormalizationFormD,
+                      "\xEF\xAC\x81"},
+        NormalizeCase{"compatibility_splits_ligature", "\xEF\xAC\x81", kCFStringNormalizationFormKC,
+                      "fi"},
+        NormalizeCase{"hangul_to_jamo", "\xED\x95\x9C", kCFStringNormalizationFormKD,
+                      "\xE1\x84\x92\xE1\x85\xA1\xE1\x86\xAB"},
+        NormalizeCase{"pair_stays_a_pair", "\xF0\x9F\x8E\xA4", kCFStringNormalizationFormD,
+                      "\xF0\x9F\x8E\xA4"}),
+    [](const auto& test_info) { return std::string(test_info.param.name); });
+
 TEST(CFRetainRelease, CountsReferences) {
   CFStringRef s = CFStringCreateWithCString(nullptr, "x", kCFStringEncodingUTF8);
   EXPECT_EQ(CFGetRetainCount(s), 1);

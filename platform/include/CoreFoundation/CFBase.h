@@ -43,6 +43,7 @@ typedef unsigned long CFTypeID;
 typedef const void* CFTypeRef;
 typedef const struct __CFAllocator* CFAllocatorRef;
 typedef const struct __CFString* CFStringRef;
+typedef struct __CFString* CFMutableStringRef;
 typedef const struct __CFDictionary* CFDictionaryRef;
 typedef CFTypeRef CFPropertyListRef;
 

@@ -1,5 +1,7 @@
-// Immutable string objects of the CoreFoundation stand-in. A string holds
-// Unicode text; its length counts UTF-16 code units, as on the platform.
+// String objects of the CoreFoundation stand-in. A string holds Unicode
+// text; its length counts UTF-16 code units, as on the platform. Mutable
+// strings are strings too: they have the string type and compare with
+// CFEqual like any other.
 #ifndef KD_PLATFORM_COREFOUNDATION_CFSTRING_H_
 #define KD_PLATFORM_COREFOUNDATION_CFSTRING_H_
 
@@ -12,6 +14,16 @@ enum {
   kCFStringEncodingUTF8 = 0x08000100,
 };
 
+// The Unicode normalization forms: canonical decomposition (D), canonical
+// composition (C), and their compatibility counterparts (KD, KC).
+typedef CFIndex CFStringNormalizationForm;
+enum {
+  kCFStringNormalizationFormD = 0,
+  kCFStringNormalizationFormKD = 1,
+  kCFStringNormalizationFormC = 2,
+  kCFStringNormalizationFormKC = 3,
+};
+
 CF_EXTERN_C_BEGIN
 
 CF_EXPORT CFTypeID CFStringGetTypeID(void);
@@ -20,6 +32,20 @@ CF_EXPORT CFTypeID CFStringGetTypeID(void);
 // encoding, the encoding is not supported, or memory is exhausted.
 CF_EXPORT CFStringRef CFStringCreateWithCString(CFAllocatorRef alloc, const char* cStr,
                                                 CFStringEncoding encoding);
+// A new string from `numBytes` bytes in `encoding` (UTF-8 or ASCII), owned
+// by the caller; NUL bytes are text like any other. `isExternalRepresentation`
+// changes nothing for these encodings here. NULL when the bytes are not valid
+// in that encoding, the encoding is not supported, or memory is exhausted.
+CF_EXPORT CFStringRef CFStringCreateWithBytes(CFAllocatorRef alloc, const UInt8* bytes,
+                                              CFIndex numBytes, CFStringEncoding encoding,
+                                              Boolean isExternalRepresentation);
+// A new mutable string with the text of `theString`, owned by the caller.
+// `maxLength` 0 sets no limit; the stand-in enforces none. NULL when memory
+// is exhausted.
+CF_EXPORT CFMutableStringRef CFStringCreateMutableCopy(CFAllocatorRef alloc, CFIndex maxLength,
+                                                       CFStringRef theString);
+// Brings the text of `theString` to normalization form `theForm` in place.
+CF_EXPORT void CFStringNormalize(CFMutableStringRef theString, CFStringNormalizationForm theForm);
 // The number of UTF-16 code units of the text.
 CF_EXPORT CFIndex CFStringGetLength(CFStringRef theString);
 // The most bytes that `length` UTF-16 code units can take in `encoding`,

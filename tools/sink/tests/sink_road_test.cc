@@ -26,7 +26,8 @@ using kd::testing::Subprocess;
 std::vector<float> readSamples(const std::string& path) {
   const std::string bytes = dortalune::testing::fileBytes(path);
   std::vector<float> samples(bytes.size() / sizeof(float));
-  std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+  // Nothing recorded yet: no copy, as memcpy may not be given a null target.
+  if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
   return samples;
 }
 

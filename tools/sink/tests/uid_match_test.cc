@@ -33,6 +33,18 @@ TEST(UIDMatchTest, CanonicalEquivalence) {
       // Combining marks in another order that is canonically the same
       // (U+0323 below, U+0307 above).
       {"q\xCC\xA3\xCC\x87", "q\xCC\x87\xCC\xA3", true},
+      // One ASCII side and its canonical twin: U+212A KELVIN SIGN is K,
+      // U+037E GREEK QUESTION MARK is the semicolon.
+      {"K", "\xE2\x84\xAA", true},
+      {"\xE2\x84\xAA", "K", true},
+      {"uid;K", "uid\xCD\xBE\xE2\x84\xAA", true},
+      {";", "\xCD\xBE", true},
+      {"k", "\xE2\x84\xAA", false},
+      // A zero byte inside non-ASCII text is text like any other.
+      {std::string("caf\xC3\xA9\0x", 7), std::string("cafe\xCC\x81\0x", 8), true},
+      {std::string("caf\xC3\xA9\0x", 7), "caf\xC3\xA9", false},
+      // Nothing is trimmed, a leading U+FEFF byte order mark included.
+      {"\xEF\xBB\xBFuid", "uid", false},
       // Compatibility forms are not canonical: U+FB01 "fi" ligature.
       {"\xEF\xAC\x81", "fi", false},
       // Case is never folded outside ASCII either.
@@ -41,6 +53,12 @@ TEST(UIDMatchTest, CanonicalEquivalence) {
       {"uid\xFF", "uid\xFF", true},
       {"uid\xFF", "uid\xFE", false},
       {"uid\xFF", "uid\xEF\xBF\xBD", false},
+      // A surrogate, an overlong form and a truncated sequence are not UTF-8.
+      {"\xED\xA0\x80", "\xED\xA0\x80", true},
+      {"\xED\xA0\x80", "\xED\xA0\x81", false},
+      {"\xC1\x81", "A", false},
+      {"caf\xC3", "caf\xC3", true},
+      {"caf\xC3", "caf\xC3\xA9", false},
       {std::string("a\0b", 3), std::string("a\0b", 3), true},
       {std::string("a\0b", 3), "a", false},
   };
