@@ -10,10 +10,14 @@ cd "$(dirname "$0")/.."
 build_dir=build/default
 bin_dir=${build_dir}/bin
 
+# Builds the three programs and the plug-in, showing the build as it goes;
+# a failing build shows the compiler's errors and ends the script.
 build() {
-  cmake --preset default >/dev/null
-  cmake --build --preset default -j "$(nproc 2>/dev/null || echo 4)" --target kelvarine-engine >/dev/null
-  echo "Built kelvarine-engine under ${build_dir}."
+  echo "== building the programs and the plug-in (${build_dir}) =="
+  cmake --preset default
+  cmake --build --preset default -j "$(nproc 2>/dev/null || echo 4)" \
+    --target kelvarine-engine dortalune-native-sink dortalune-helper DortaluneAudio
+  echo "Built kelvarine-engine, dortalune-native-sink and dortalune-helper in ${bin_dir}."
 }
 
 # Prints one control frame: a 4-byte big-endian length, then the JSON text.
@@ -100,8 +104,6 @@ engine_session() {
 sink_session() {
   echo
   echo "== dortalune-native-sink: a tone into Kelvarine Virtual Mic =="
-  cmake --build --preset default -j "$(nproc 2>/dev/null || echo 4)" \
-    --target dortalune-native-sink DortaluneAudio >/dev/null
   local work status=0
   work=$(mktemp -d)
   trap "rm -rf '${work}'" EXIT
@@ -150,8 +152,6 @@ sink_session() {
 device_list() {
   echo
   echo "== dortalune-helper: the audio devices of the simulated system =="
-  cmake --build --preset default -j "$(nproc 2>/dev/null || echo 4)" \
-    --target dortalune-helper DortaluneAudio >/dev/null
   local status=0
   "${bin_dir}/dortalune-helper" | sed 's/^/  /' || status=$?
   echo

@@ -56,6 +56,8 @@ class Subprocess {
   // Writes `input` to stdin while draining stdout and stderr, then closes
   // stdin and waits for the exit.
   ProcessResult Finish(const std::string& input);
+  // The child's process ID while it runs.
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;

@@ -7,7 +7,7 @@
 //   strings   {"extra":["","",...]}
 //   graph-arrays / graph-numbers / graph-members: the same inside the graph
 //   of a "configureGraph", which is also built into a value tree.
-// Usage: kelvarine_decoder_peak_memory SHAPE
+// Usage: kelvarine_decoder_memory_bench SHAPE
 #include <sys/resource.h>
 
 #include <cstdio>

@@ -9,7 +9,7 @@
 //     packets per second through the sink, beside `cat` moving the same
 //     bytes through the same kind of pipe in the same run.
 //
-// Usage: dortalune_sink_intake [seconds of real-time audio] [packets for the
+// Usage: dortalune_sink_intake_bench [seconds of real-time audio] [packets for the
 // intake run]. Prints figures; asserts nothing.
 #include <fcntl.h>
 #include <signal.h>

@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"bytes257", std::string(257, 'z'), false, "invalid private engine token"},
         // Sixteen two-byte characters are 32 bytes; fifteen and one more are 31.
         TokenCase{"twoByteChars32", repeated("\xc3\xa9", 16), true, ""},
-        TokenCase{"twoByteChars31", "x" + repeated("\xc3\xa9", 15), false,
+        TokenCase{"twoByteChars31", std::string("x").append(repeated("\xc3\xa9", 15)), false,
                   "invalid private engine token"},
         TokenCase{"notUtf8", std::string(40, 'a') + "\xff", false, "missing private engine token"},
         TokenCase{"surrogateBytes", std::string(40, 'a') + "\xed\xa0\x80", false,

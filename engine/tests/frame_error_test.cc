@@ -16,8 +16,9 @@ TEST(FrameError, DisplayDebugAndSource) {
   EXPECT_EQ(empty.display(),
             "control frame contains invalid JSON: EOF while parsing a value at line 1 column 0");
   EXPECT_EQ(empty.debug(), "InvalidJson(Error(\"EOF while parsing a value\", line: 1, column: 0))");
-  ASSERT_NE(empty.source(), nullptr);
-  EXPECT_EQ(empty.source()->message(), "EOF while parsing a value");
+  const json::Error* source = empty.source();
+  ASSERT_NE(source, nullptr);
+  EXPECT_EQ(source->message(), "EOF while parsing a value");
 
   EXPECT_EQ(FrameError::too_large().display(), "control frame exceeds the 1 MiB limit");
   EXPECT_EQ(FrameError::too_large().debug(), "TooLarge");

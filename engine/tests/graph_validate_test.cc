@@ -48,11 +48,16 @@ Graph graph(std::vector<Node> nodes, std::vector<Edge> edges = {}) {
   return Graph{GRAPH_SCHEMA_VERSION, std::move(nodes), std::move(edges)};
 }
 
+// "n0", "n1", ... (appended rather than "n" + ...: GCC 12 at -O3 warns
+// wrongly about the overlap of the insert that operator+ does).
+std::string bus_id(std::size_t i) {
+  return std::string("n").append(std::to_string(i));
+}
+
 // `count` mix buses named n0, n1, ...
 std::vector<Node> buses(std::size_t count) {
   std::vector<Node> nodes;
-  for (std::size_t i = 0; i < count; ++i)
-    nodes.push_back(node("n" + std::to_string(i), NodeKind::mixBus));
+  for (std::size_t i = 0; i < count; ++i) nodes.push_back(node(bus_id(i), NodeKind::mixBus));
   return nodes;
 }
 
@@ -62,7 +67,7 @@ std::vector<Edge> chain(std::size_t count, std::size_t span) {
   std::vector<Edge> edges;
   for (std::size_t i = 0; i < count; ++i) {
     std::size_t from = i % (span - 1);
-    edges.push_back(edge("n" + std::to_string(from), "out", "n" + std::to_string(from + 1), "in"));
+    edges.push_back(edge(bus_id(from), "out", bus_id(from + 1), "in"));
   }
   return edges;
 }

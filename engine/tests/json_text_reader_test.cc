@@ -180,9 +180,9 @@ TEST(Numbers, RandomFloatsMatchTheCLibrary) {
   std::mt19937_64 rng(7);
   for (int i = 0; i < 20000; ++i) {
     std::string text = std::to_string(rng() % 100000000000ull);
-    if (i % 2) text += "." + std::to_string(rng() % 10000000000000ull);
+    if (i % 2) text.append(".").append(std::to_string(rng() % 10000000000000ull));
     const int exponent = static_cast<int>(rng() % 590) - 300;
-    text += "e" + std::to_string(exponent);
+    text.append("e").append(std::to_string(exponent));
     BufferedTape tape;
     auto value = read_text(text, tape);
     ASSERT_TRUE(value.ok()) << text;

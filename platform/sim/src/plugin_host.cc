@@ -73,7 +73,12 @@ std::optional<std::string> ConfiguredPluginFolder() {
     if (folder.empty() || folder == "none") return std::nullopt;
     return folder;
   }
-  return std::string(KD_SIM_DEFAULT_PLUGIN_DIR);
+  // The running program's own folder; bin/ sits beside the plug-in folder,
+  // in the build tree as in an install prefix.
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return std::nullopt;
+  return (program.parent_path() / KD_SIM_PLUGIN_DIR_FROM_BIN).lexically_normal().string();
 }
 
 UInt64 HostTimeNow() {

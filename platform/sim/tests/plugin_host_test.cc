@@ -39,13 +39,14 @@ class ScratchFolder {
   fs::path path_;
 };
 
-TEST(ConfiguredPluginFolder, FollowsTheEnvironmentOrTheBuildTree) {
+TEST(ConfiguredPluginFolder, FollowsTheEnvironmentOrTheProgramsFolder) {
   struct Case {
     const char* value;  // null: unset
     std::optional<std::string> expected;
   };
   const Case cases[] = {
-      {nullptr, std::string(KD_PLUGIN_DIR)},
+      // Found from this test's own folder, which is the build tree's bin/.
+      {nullptr, fs::weakly_canonical(KD_PLUGIN_DIR).string()},
       {"/some/folder", std::string("/some/folder")},
       {"none", std::nullopt},
       {"", std::nullopt},

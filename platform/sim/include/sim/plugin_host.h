@@ -42,7 +42,9 @@ namespace sim {
 
 // The folder the shared host loads: the value of DORTALUNE_SIM_PLUGIN_DIR
 // when that is set (empty or "none": no folder, nothing is loaded), otherwise
-// the plug-in folder of the build tree.
+// the plug-in folder found from the running program's own folder: bin/ and
+// <libdir>/dortalune/plugins/ of one prefix, in the build tree as once
+// installed.
 std::optional<std::string> ConfiguredPluginFolder();
 
 // The host clock: nanoseconds of the monotonic clock, one tick per
