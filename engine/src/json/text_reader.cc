@@ -565,17 +565,4 @@ Result<BufferedValue, Error> read_text(std::string_view text, BufferedTape& tape
   return BufferedValue(&tape, 0);
 }
 
-Result<JsonValue, Error> read_json_value(std::string_view text) {
-  // One tape per thread, its storage kept from call to call unless a text
-  // made it large.
-  constexpr std::size_t kKeptNodes = 1 << 16;
-  constexpr std::size_t kKeptScratch = 1 << 16;
-  thread_local BufferedTape tape;
-  auto value = read_text(text, tape);
-  Result<JsonValue, Error> result =
-      value ? Result<JsonValue, Error>(to_json_value(*value)) : fail(std::move(value).error());
-  tape.trim(kKeptNodes, kKeptScratch);
-  return result;
-}
-
 }  // namespace kelvarine::json
