@@ -15,6 +15,7 @@
 
 #include "graph/graph.h"
 #include "json/text_reader.h"
+#include "json_test_support.h"
 
 namespace {
 std::atomic<std::size_t> allocations{0};

@@ -22,7 +22,7 @@
 #include "engine_program.h"
 #include "graph/graph.h"
 #include "graph_workload.h"
-#include "json/text_reader.h"
+#include "json_test_support.h"
 #include "response_encoder.h"
 
 namespace {

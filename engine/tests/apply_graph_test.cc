@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "json/text_reader.h"
+#include "json_test_support.h"
 
 namespace kelvarine::graph {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "json/text_reader.h"
+#include "json_test_support.h"
 
 namespace kelvarine::graph::test_support {
 

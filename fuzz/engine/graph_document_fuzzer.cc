@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "graph/graph.h"
-#include "json/text_reader.h"
+#include "json_test_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

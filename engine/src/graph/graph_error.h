@@ -49,11 +49,6 @@ class GraphError {
   static GraphError EffectMismatch() { return GraphError(Kind::EffectMismatch); }
 
   Kind kind() const { return kind_; }
-  // The schema version of an `UnsupportedSchemaVersion`, else 0.
-  std::uint32_t schema_version() const { return version_; }
-  // The text payload of `InvalidNodeId`, `MissingNode` and `InvalidPort`,
-  // else empty.
-  const std::string& text() const { return text_; }
 
   // The fixed part of the display text of `kind`.
   static std::string_view fixed_text(Kind kind);

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "graph/graph.h"
-#include "graph/id_table.h"
 #include "json/describe.h"
 
 namespace kelvarine::graph {
@@ -53,7 +52,7 @@ Status read_record(const JsonValue& value, Record& record, const RecordShape& sh
     std::uint32_t seen = 0;
     for (const json::JsonMember& member : value.as_object()) {
       std::size_t field = 0;
-      while (field < shape.fields.size() && !same_text(shape.fields[field], member.key)) ++field;
+      while (field < shape.fields.size() && shape.fields[field] != member.key) ++field;
       if (field == shape.fields.size()) continue;
       if (Status status = read_field(record, field, member.value); !status) return status;
       seen |= 1u << field;

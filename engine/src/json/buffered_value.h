@@ -48,14 +48,6 @@ class BufferedTape {
     source_ = source;
   }
 
-  // Gives the storage back when it has grown past `max_nodes` nodes or
-  // `max_scratch` bytes of decoded text; forgets every value.
-  void trim(std::size_t max_nodes, std::size_t max_scratch) {
-    reset({});
-    if (nodes_.capacity() > max_nodes) std::vector<BufferedNode>().swap(nodes_);
-    if (scratch_.capacity() > max_scratch) std::string().swap(scratch_);
-  }
-
   std::uint32_t node_count() const { return static_cast<std::uint32_t>(nodes_.size()); }
   const BufferedNode& node(std::uint32_t index) const { return nodes_[index]; }
   std::string_view text_of(const BufferedNode& n) const {

@@ -4,23 +4,20 @@
 // Six kinds as in the text, numbers with their kind (unsigned, signed,
 // float), texts in UTF-8, arrays in order. An object holds each key once and
 // yields its members in ascending byte order of their keys; building one from
-// a text that repeats a key keeps the later value.
+// members that repeat a key keeps the later value.
 //
-// `to_json_value` builds a tree from a `BufferedValue`; it never fails. Such a
-// tree lives in one block of memory (its containers, texts and keys), which
-// the root owns: building and dropping it costs one allocation. Every value
-// may still be changed in place, copied and moved; a value moved out of such a
-// tree, or copied, is copied to storage of its own first, so no value ever
-// refers to a block it does not live in.
+// `to_json_value` builds a tree from a `BufferedValue`; it never fails.
 #ifndef KELVARINE_JSON_JSON_VALUE_H_
 #define KELVARINE_JSON_JSON_VALUE_H_
 
+#include <bit>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
+#include <variant>
+#include <vector>
 
 #include "json/kind.h"
 
@@ -30,79 +27,23 @@ class JsonValue;
 class BufferedValue;
 struct JsonMember;
 
-namespace detail {
-
-// Where the storage of a text or container lives. `kHeap`: its own
-// allocation, freed with it. `kInTree`: inside the block of the tree that
-// holds it, freed with that block. `kBlock`: it is the start of a block that
-// also holds everything below it, freed with it.
-enum class Storage : std::uint8_t { kHeap, kInTree, kBlock };
-
-// The storage of an array's elements or an object's members.
-template <class Element>
-struct ContainerStorage {
-  // Takes `other`'s storage as it is, leaving `other` empty and on the heap.
-  void hand_over(ContainerStorage& other) noexcept {
-    data_ = std::exchange(other.data_, nullptr);
-    size_ = std::exchange(other.size_, 0);
-    capacity_ = std::exchange(other.capacity_, 0);
-    storage_ = std::exchange(other.storage_, Storage::kHeap);
-  }
-
-  Element* data_ = nullptr;
-  std::uint32_t size_ = 0;
-  std::uint32_t capacity_ = 0;
-  Storage storage_ = Storage::kHeap;
-};
-
-}  // namespace detail
-
 // The elements of an array, in order.
-class JsonArray : private detail::ContainerStorage<JsonValue> {
- public:
-  JsonArray() = default;
-  JsonArray(const JsonArray& other);
-  JsonArray(JsonArray&& other) noexcept;
-  JsonArray& operator=(const JsonArray& other);
-  JsonArray& operator=(JsonArray&& other) noexcept;
-  ~JsonArray();
-
-  std::size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
-  const JsonValue* begin() const { return data_; }
-  const JsonValue* end() const;
-  JsonValue* begin() { return data_; }
-  JsonValue* end();
-  const JsonValue& operator[](std::size_t i) const;
-  JsonValue& operator[](std::size_t i);
-
-  void push_back(JsonValue value);
-
-  bool operator==(const JsonArray& other) const;
-
- private:
-  friend class JsonValue;
-  friend class JsonTreeBuilder;
-  void release();
-  void steal(JsonArray& other);
-  void copy_from(const JsonArray& other);
-};
+using JsonArray = std::vector<JsonValue>;
 
 // The members of an object, one per key, in ascending byte order of keys.
 // Keys are read-only; values may be changed in place.
-class JsonObject : private detail::ContainerStorage<JsonMember> {
+class JsonObject {
  public:
-  JsonObject() = default;
-  JsonObject(const JsonObject& other);
-  JsonObject(JsonObject&& other) noexcept;
-  JsonObject& operator=(const JsonObject& other);
-  JsonObject& operator=(JsonObject&& other) noexcept;
-  ~JsonObject();
+  using const_iterator = std::vector<JsonMember>::const_iterator;
 
-  std::size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
-  const JsonMember* begin() const;
-  const JsonMember* end() const;
+  JsonObject() = default;
+  // The object of `members`; of members with equal keys the later is kept.
+  explicit JsonObject(std::vector<JsonMember> members);
+
+  std::size_t size() const;
+  bool empty() const;
+  const_iterator begin() const;
+  const_iterator end() const;
 
   // The value of `key`, or null when the object has no such member.
   const JsonValue* find(std::string_view key) const;
@@ -111,151 +52,106 @@ class JsonObject : private detail::ContainerStorage<JsonMember> {
   // Sets the value of `key`, replacing any value it had.
   void insert_or_assign(std::string_view key, JsonValue value);
 
-  bool operator==(const JsonObject& other) const;
+  bool operator==(const JsonObject&) const = default;
 
  private:
-  friend class JsonValue;
-  friend class JsonTreeBuilder;
-  void release();
-  void steal(JsonObject& other);
-  void copy_from(const JsonObject& other);
-  std::size_t lower_bound(std::string_view key) const;
+  std::vector<JsonMember> members_;
 };
 
 class JsonValue {
  public:
-  JsonValue() {}  // null
-  JsonValue(std::nullptr_t) {}
-  JsonValue(bool value) : kind_(ValueKind::kBoolean) { number_bits_ = value ? 1 : 0; }
+  JsonValue();  // null
+  JsonValue(std::nullptr_t);
+  JsonValue(bool value);
   JsonValue(std::string_view text);
-  JsonValue(const std::string& text) : JsonValue(std::string_view(text)) {}
-  JsonValue(const char* text) : JsonValue(std::string_view(text)) {}
+  JsonValue(const std::string& text);
+  JsonValue(const char* text);
   JsonValue(JsonArray elements);
   JsonValue(JsonObject members);
-  static JsonValue from_unsigned(std::uint64_t n) { return number(NumberKind::kUnsigned, n); }
-  static JsonValue from_signed(std::int64_t n) {
-    return number(NumberKind::kSigned, static_cast<std::uint64_t>(n));
-  }
+  static JsonValue from_unsigned(std::uint64_t n);
+  static JsonValue from_signed(std::int64_t n);
   static JsonValue from_float(double n);
 
-  JsonValue(const JsonValue& other);
-  JsonValue(JsonValue&& other) noexcept;
-  JsonValue& operator=(const JsonValue& other);
-  JsonValue& operator=(JsonValue&& other) noexcept;
-  ~JsonValue() { release(); }
-
-  ValueKind kind() const { return kind_; }
-  bool is_null() const { return kind_ == ValueKind::kNull; }
-  bool is_bool() const { return kind_ == ValueKind::kBoolean; }
-  bool is_number() const { return kind_ == ValueKind::kNumber; }
-  bool is_text() const { return kind_ == ValueKind::kText; }
-  bool is_array() const { return kind_ == ValueKind::kArray; }
-  bool is_object() const { return kind_ == ValueKind::kObject; }
+  ValueKind kind() const { return static_cast<ValueKind>(value_.index()); }
+  bool is_null() const { return kind() == ValueKind::kNull; }
+  bool is_number() const { return kind() == ValueKind::kNumber; }
+  bool is_text() const { return kind() == ValueKind::kText; }
+  bool is_array() const { return kind() == ValueKind::kArray; }
+  bool is_object() const { return kind() == ValueKind::kObject; }
 
   // Preconditions: the matching kind (and number kind for the numbers).
-  NumberKind number_kind() const {
-    assert(is_number());
-    return number_;
-  }
-  bool as_bool() const {
-    assert(is_bool());
-    return number_bits_ != 0;
-  }
-  std::uint64_t as_unsigned() const {
-    assert(is_number() && number_ == NumberKind::kUnsigned);
-    return number_bits_;
-  }
+  NumberKind number_kind() const { return std::get<Number>(value_).kind; }
+  bool as_bool() const { return std::get<bool>(value_); }
+  std::uint64_t as_unsigned() const { return number_bits(NumberKind::kUnsigned); }
   std::int64_t as_signed() const {
-    assert(is_number() && number_ == NumberKind::kSigned);
-    return static_cast<std::int64_t>(number_bits_);
+    return static_cast<std::int64_t>(number_bits(NumberKind::kSigned));
   }
-  double as_float() const;
-  std::string_view as_text() const {
-    assert(is_text());
-    return std::string_view(text_.data, text_.size);
-  }
-  const JsonArray& as_array() const {
-    assert(is_array());
-    return array_;
-  }
-  JsonArray& as_array() {
-    assert(is_array());
-    return array_;
-  }
-  const JsonObject& as_object() const {
-    assert(is_object());
-    return object_;
-  }
-  JsonObject& as_object() {
-    assert(is_object());
-    return object_;
-  }
+  double as_float() const { return std::bit_cast<double>(number_bits(NumberKind::kFloat)); }
+  std::string_view as_text() const { return std::get<std::string>(value_); }
+  const JsonArray& as_array() const { return std::get<JsonArray>(value_); }
+  JsonArray& as_array() { return std::get<JsonArray>(value_); }
+  const JsonObject& as_object() const { return std::get<JsonObject>(value_); }
+  JsonObject& as_object() { return std::get<JsonObject>(value_); }
 
-  // Numbers compare by kind and value (bits for floats, so -0.0 != 0.0).
-  bool operator==(const JsonValue& other) const;
+  // Numbers compare by kind and bits (so -0.0 != 0.0).
+  bool operator==(const JsonValue&) const = default;
 
  private:
-  friend class JsonArray;
-  friend class JsonObject;
-  friend class JsonTreeBuilder;
-
-  struct Text {
-    const char* data;
-    std::uint32_t size;
-    detail::Storage storage;
+  struct Number {
+    NumberKind kind;
+    std::uint64_t bits;  // the value, or a float's bits
+    bool operator==(const Number&) const = default;
   };
 
-  static JsonValue number(NumberKind kind, std::uint64_t bits) {
-    JsonValue v;
-    v.kind_ = ValueKind::kNumber;
-    v.number_ = kind;
-    v.number_bits_ = bits;
-    return v;
+  JsonValue(Number number);
+  std::uint64_t number_bits([[maybe_unused]] NumberKind expected) const {
+    const Number& number = std::get<Number>(value_);
+    assert(number.kind == expected);
+    return number.bits;
   }
-  void release();
-  // Takes `other`'s contents, leaving it null; storage inside a tree is
-  // copied, everything else handed over.
-  void take(JsonValue& other);
-  void copy_from(const JsonValue& other);
-  // Moves the bits of `other` here, leaving it null: only for moves within
-  // one tree, or of values that own all their storage.
-  void relocate(JsonValue& other);
 
-  union {
-    std::uint64_t number_bits_ = 0;
-    Text text_;
-    JsonArray array_;
-    JsonObject object_;
-  };
-  ValueKind kind_ = ValueKind::kNull;
-  NumberKind number_ = NumberKind::kUnsigned;
+  // The alternatives stand in the order of `ValueKind`.
+  std::variant<std::monostate, bool, Number, std::string, JsonArray, JsonObject> value_;
 };
 
 struct JsonMember {
-  std::string_view key;  // stored by the object that holds the member
+  std::string key;
   JsonValue value;
   bool operator==(const JsonMember&) const = default;
 };
 
-inline const JsonValue* JsonArray::end() const {
-  return data_ + size_;
+// Defined here, where the types of every alternative are complete.
+inline JsonValue::JsonValue() = default;
+inline JsonValue::JsonValue(std::nullptr_t) {}
+inline JsonValue::JsonValue(bool value) : value_(value) {}
+inline JsonValue::JsonValue(std::string_view text)
+    : value_(std::in_place_type<std::string>, text) {}
+inline JsonValue::JsonValue(const std::string& text) : value_(text) {}
+inline JsonValue::JsonValue(const char* text) : JsonValue(std::string_view(text)) {}
+inline JsonValue::JsonValue(JsonArray elements) : value_(std::move(elements)) {}
+inline JsonValue::JsonValue(JsonObject members) : value_(std::move(members)) {}
+inline JsonValue::JsonValue(Number number) : value_(number) {}
+inline JsonValue JsonValue::from_unsigned(std::uint64_t n) {
+  return Number{NumberKind::kUnsigned, n};
 }
-inline JsonValue* JsonArray::end() {
-  return data_ + size_;
+inline JsonValue JsonValue::from_signed(std::int64_t n) {
+  return Number{NumberKind::kSigned, static_cast<std::uint64_t>(n)};
 }
-inline const JsonValue& JsonArray::operator[](std::size_t i) const {
-  assert(i < size_);
-  return data_[i];
+inline JsonValue JsonValue::from_float(double n) {
+  return Number{NumberKind::kFloat, std::bit_cast<std::uint64_t>(n)};
 }
-inline JsonValue& JsonArray::operator[](std::size_t i) {
-  assert(i < size_);
-  return data_[i];
+
+inline std::size_t JsonObject::size() const {
+  return members_.size();
 }
-inline const JsonMember* JsonObject::begin() const {
-  return data_;
+inline bool JsonObject::empty() const {
+  return members_.empty();
 }
-inline const JsonMember* JsonObject::end() const {
-  return data_ + size_;
+inline JsonObject::const_iterator JsonObject::begin() const {
+  return members_.begin();
+}
+inline JsonObject::const_iterator JsonObject::end() const {
+  return members_.end();
 }
 
 JsonValue to_json_value(const BufferedValue& value);

@@ -8,6 +8,8 @@
 #include <limits>
 #include <system_error>
 
+#include "json/utf8.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -88,30 +90,6 @@ inline int hex_value(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-// Length of the valid UTF-8 sequence that starts with the non-ASCII byte at
-// `p`, or 0 when it is not valid.
-inline std::size_t utf8_sequence(const unsigned char* p, const unsigned char* end) {
-  const unsigned char b0 = p[0];
-  const std::size_t left = static_cast<std::size_t>(end - p);
-  auto cont = [](unsigned char b) { return (b & 0xC0) == 0x80; };
-  if (b0 >= 0xC2 && b0 <= 0xDF) return left >= 2 && cont(p[1]) ? 2 : 0;
-  if (b0 >= 0xE0 && b0 <= 0xEF) {
-    if (left < 3 || !cont(p[2])) return 0;
-    const unsigned char b1 = p[1];
-    const unsigned char lo = b0 == 0xE0 ? 0xA0 : 0x80;
-    const unsigned char hi = b0 == 0xED ? 0x9F : 0xBF;
-    return b1 >= lo && b1 <= hi ? 3 : 0;
-  }
-  if (b0 >= 0xF0 && b0 <= 0xF4) {
-    if (left < 4 || !cont(p[2]) || !cont(p[3])) return 0;
-    const unsigned char b1 = p[1];
-    const unsigned char lo = b0 == 0xF0 ? 0x90 : 0x80;
-    const unsigned char hi = b0 == 0xF4 ? 0x8F : 0xBF;
-    return b1 >= lo && b1 <= hi ? 4 : 0;
-  }
-  return 0;
 }
 
 void append_utf8(std::string& out, std::uint32_t c) {
@@ -335,8 +313,8 @@ bool TextReader::read_string_from(const char* stop) {
     }
     // A run of non-ASCII text.
     do {
-      const std::size_t length = utf8_sequence(reinterpret_cast<const unsigned char*>(p),
-                                               reinterpret_cast<const unsigned char*>(end));
+      const std::size_t length = utf8_sequence_length(reinterpret_cast<const unsigned char*>(p),
+                                                      reinterpret_cast<const unsigned char*>(end));
       if (length == 0) {
         bad_utf8 = true;
         ++p;
@@ -580,19 +558,6 @@ Result<BufferedValue, Error> read_text(std::string_view text, BufferedTape& tape
     return fail(reader.error_at(std::string(syntax_text(Syntax::kTrailingCharacters)),
                                 reader.offset() + 1));
   return BufferedValue(&tape, 0);
-}
-
-Result<JsonValue, Error> read_json_value(std::string_view text) {
-  // One tape per thread, its storage kept from call to call unless a text
-  // made it large.
-  constexpr std::size_t kKeptNodes = 1 << 16;
-  constexpr std::size_t kKeptScratch = 1 << 16;
-  thread_local BufferedTape tape;
-  auto value = read_text(text, tape);
-  Result<JsonValue, Error> result =
-      value ? Result<JsonValue, Error>(to_json_value(*value)) : fail(std::move(value).error());
-  tape.trim(kKeptNodes, kKeptScratch);
-  return result;
 }
 
 }  // namespace kelvarine::json

@@ -21,8 +21,7 @@
 // significand or a negative exponent such a number reads as zero).
 //
 // `TextReader` is the building block for readers of a fixed shape (the
-// command envelope); `read_text` and `read_json_value` read a whole text
-// holding one value.
+// command envelope); `read_text` reads a whole text holding one value.
 #ifndef KELVARINE_JSON_TEXT_READER_H_
 #define KELVARINE_JSON_TEXT_READER_H_
 
@@ -33,7 +32,6 @@
 
 #include "json/buffered_value.h"
 #include "json/error.h"
-#include "json/json_value.h"
 #include "json/syntax.h"
 #include "result.h"
 
@@ -113,9 +111,6 @@ class TextReader {
 // Reads `text`, which must hold exactly one value (whitespace around it
 // allowed), into `tape`. The value stays valid while `text` and `tape` do.
 Result<BufferedValue, Error> read_text(std::string_view text, BufferedTape& tape);
-
-// Reads `text` like `read_text` and builds its owned value tree.
-Result<JsonValue, Error> read_json_value(std::string_view text);
 
 }  // namespace kelvarine::json
 
