@@ -111,6 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
         SyntaxCase{"1E-x", "invalid number", 1, 4}, SyntaxCase{"1ex", "invalid number", 1, 3},
         SyntaxCase{"1e309", "number out of range", 1, 5},
         SyntaxCase{"-1e400", "number out of range", 1, 6},
+        // Just above the largest double, by more than half its last step.
+        SyntaxCase{"1.7976931348623159e308", "number out of range", 1, 22},
         SyntaxCase{"123456789012345678901234567890e300", "number out of range", 1, 34},
         SyntaxCase{"0.0000001e316", "number out of range", 1, 13},
         // The exponent as written fits, however far the significand's point
@@ -146,6 +148,9 @@ TEST(Numbers, FloatsReadToTheNearestDouble) {
       {"1.7976931348623157e308", 1.7976931348623157e308},
       {"2.2250738585072014e-308", 2.2250738585072014e-308},
       {"4.9e-324", 4.9e-324},
+      // Either side of half the smallest subnormal: up to it, or down to zero.
+      {"2.4703282292062328e-324", 4.9e-324},
+      {"2.4703282292062327e-324", 0.0},
       {"9007199254740993.0", 9007199254740992.0},
       {"0.1000000000000000000000000001", 0.1},
       {"18446744073709551616", 18446744073709551616.0},

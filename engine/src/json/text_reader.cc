@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <system_error>
 
 #include "json/utf8.h"
 
@@ -511,41 +510,13 @@ bool TextReader::finish_float(const char* start, bool negative, std::uint64_t ma
     tape_.add_float(negative ? -value : value);
     return true;
   }
-  double value = 0;
-  const auto [ptr, ec] = std::from_chars(start, cur_, value);
-  (void)ptr;
-  if (ec == std::errc::result_out_of_range) {
-    // Too large or too small: decided by where the first non-zero digit
-    // stands relative to the decimal point, plus the exponent.
-    const char* p = start + (negative ? 1 : 0);
-    long int_digits = 0;
-    while (p != cur_ && is_digit(*p)) {
-      if (int_digits > 0 || *p != '0') ++int_digits;
-      ++p;
-    }
-    long lead_zeros = 0;
-    if (p != cur_ && *p == '.') {
-      ++p;
-      while (int_digits == 0 && p != cur_ && *p == '0') {
-        ++lead_zeros;
-        ++p;
-      }
-    }
-    while (p != cur_ && *p != 'e' && *p != 'E') ++p;
-    long exp = 0;
-    if (p != cur_) {
-      ++p;
-      const bool exp_negative = *p == '-';
-      if (*p == '+' || *p == '-') ++p;
-      for (; p != cur_; ++p) {
-        if (exp < 100000000) exp = exp * 10 + (*p - '0');
-      }
-      if (exp_negative) exp = -exp;
-    }
-    const long magnitude = (int_digits > 0 ? int_digits : -lead_zeros) + exp;
-    if (magnitude > 0) return fail(Syntax::kNumberOutOfRange, offset());
-    value = negative ? -0.0 : 0.0;
-  }
+  // Every other number: the C library's correctly rounded conversion, on a
+  // terminated copy of the number's text. The engine never sets a locale, so
+  // the decimal point is '.'. Too small for a double gives a zero of the
+  // number's sign; too large, infinity.
+  const std::string text(start, cur_);
+  const double value = std::strtod(text.c_str(), nullptr);
+  if (std::isinf(value)) return fail(Syntax::kNumberOutOfRange, offset());
   tape_.add_float(value);
   return true;
 }
