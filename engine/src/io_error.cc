@@ -177,10 +177,9 @@ IoErrorKind io_error_kind_of_errno(int code) {
 
 namespace {
 
+// The engine runs on one thread, so the C library's shared text serves.
 std::string os_message(int code) {
-  char buffer[256];
-  // The GNU form returns the text, which may or may not live in `buffer`.
-  const char* text = strerror_r(code, buffer, sizeof buffer);
+  const char* text = std::strerror(code);
   return text != nullptr ? std::string(text) : std::string("Unknown error");
 }
 
