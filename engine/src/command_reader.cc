@@ -32,6 +32,18 @@ Field field_of(std::string_view key) {
   return Field::kOther;
 }
 
+// The key of an envelope field, and what its value must be.
+std::string_view key_of(Field field) {
+  return field == Field::kProtocolVersion ? kProtocolVersionKey
+         : field == Field::kRequestId     ? kRequestIdKey
+                                          : kGenerationKey;
+}
+std::string_view expectation_of(Field field) {
+  return field == Field::kProtocolVersion ? json::kExpectU32
+         : field == Field::kRequestId     ? json::kExpectString
+                                          : kU64;
+}
+
 // An unsigned integer field of at most `max`: an integer of another range is
 // an invalid value, any other value an invalid type.
 Result<std::uint64_t, Error> integer_field(const BufferedValue& value, std::uint64_t max,
@@ -120,13 +132,7 @@ class EnvelopeReader {
       reader_.skip_whitespace();
       if (field != Field::kOther) {
         tape.truncate(key);
-        if (seen(field)) {
-          return envelope_error(
-              Error::duplicate_field(field == Field::kProtocolVersion ? kProtocolVersionKey
-                                     : field == Field::kRequestId     ? kRequestIdKey
-                                                                      : kGenerationKey),
-              reader_.offset());
-        }
+        if (seen(field)) return envelope_error(Error::duplicate_field(key_of(field)), reader_.offset());
       }
       if (reader_.at_end()) return reader_.fail(Syntax::kEofWhileParsingObject, reader_.offset());
       if (reader_.peek() != ':') return reader_.fail_here(Syntax::kExpectedColon);
@@ -169,14 +175,11 @@ class EnvelopeReader {
   bool read_field(Field field) {
     reader_.skip_whitespace();
     if (reader_.at_end()) return reader_.fail(Syntax::kEofWhileParsingValue, reader_.offset());
-    const std::string_view expectation = field == Field::kProtocolVersion ? json::kExpectU32
-                                         : field == Field::kGeneration    ? kU64
-                                                                          : json::kExpectString;
     const char first = reader_.peek();
     if (first == '[' || first == '{') {
       return envelope_error(
           Error::invalid_type(first == '[' ? json::describe_sequence() : json::describe_map(),
-                              expectation),
+                              expectation_of(field)),
           reader_.offset());
     }
     json::BufferedTape& tape = reader_.tape();
@@ -185,7 +188,7 @@ class EnvelopeReader {
     const BufferedValue value(&tape, node);
     if (field == Field::kRequestId) {
       if (!value.is_text()) {
-        return envelope_error(Error::invalid_type(json::describe(value), expectation),
+        return envelope_error(Error::invalid_type(json::describe(value), expectation_of(field)),
                               reader_.offset());
       }
       request_id_.emplace(value.as_text());
@@ -193,7 +196,7 @@ class EnvelopeReader {
       const std::uint64_t max = field == Field::kProtocolVersion
                                     ? std::numeric_limits<std::uint32_t>::max()
                                     : std::numeric_limits<std::uint64_t>::max();
-      auto number = integer_field(value, max, expectation);
+      auto number = integer_field(value, max, expectation_of(field));
       if (!number) return envelope_error(std::move(number).error(), reader_.offset());
       (field == Field::kProtocolVersion ? protocol_version_ : generation_) = *number;
     }
