@@ -110,9 +110,9 @@ void write_json_string(std::string& out, std::string_view text) {
 }
 
 void write_type_tag(std::string& out, const ResponseBody& body, bool first_member) {
-  if (!first_member) out += ',';
-  out += R"("type":)";
-  write_name(out, response_type_name(body));
+  out += first_member ? R"("type":")" : R"(,"type":")";
+  out += response_type_name(body);
+  out += '"';
 }
 
 std::string encode_response(const Response& response) {
