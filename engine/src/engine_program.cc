@@ -78,7 +78,7 @@ CommandOutcome handle_command(EngineState& state, Command& command, std::string_
   return std::visit(Handler{state, command.generation, engine_token}, body);
 }
 
-Result<void, IoError> write_response_frame(StandardOutput& out, std::string_view json) {
+Result<void, IoError> write_response_frame(StandardOutput& out, std::string json) {
   if (json.size() > MAX_FRAME_BYTES) {
     return fail(IoError::custom(IoErrorKind::kOther, protocol::FrameError::too_large()));
   }
@@ -86,10 +86,9 @@ Result<void, IoError> write_response_frame(StandardOutput& out, std::string_view
   const char header[kHeaderBytes] = {
       static_cast<char>(length >> 24), static_cast<char>((length >> 16) & 0xFF),
       static_cast<char>((length >> 8) & 0xFF), static_cast<char>(length & 0xFF)};
-  std::string frame;
-  frame.reserve(kHeaderBytes + json.size());
-  frame.append(header, kHeaderBytes);
-  frame.append(json);
+  // The frame is built in the text's own storage.
+  std::string frame = std::move(json);
+  frame.insert(0, header, kHeaderBytes);
   return out.write_all(frame);
 }
 
@@ -107,9 +106,9 @@ Result<void, IoError> serve(std::string_view engine_token, StandardInput& in, St
     if (!decoded) return fail(std::move(decoded).error().to_io_error());
     for (Command& command : commands) {
       CommandOutcome outcome = handle_command(state, command, engine_token);
-      const std::string json = encode_response(
+      std::string json = encode_response(
           {std::move(command.requestId), command.generation, std::move(outcome.body)});
-      if (auto written = write_response_frame(out, json); !written) return written;
+      if (auto written = write_response_frame(out, std::move(json)); !written) return written;
       if (outcome.stop) return {};
     }
   }

@@ -11,6 +11,7 @@
 #ifndef KELVARINE_ENGINE_PROGRAM_H_
 #define KELVARINE_ENGINE_PROGRAM_H_
 
+#include <string>
 #include <string_view>
 
 #include "command.h"
@@ -36,7 +37,7 @@ CommandOutcome handle_command(EngineState& state, Command& command, std::string_
 // it whole to the system (nothing is held back in this process, so it is
 // flushed once written). JSON above MAX_FRAME_BYTES is not written at all
 // and fails with TooLarge, of kind other.
-Result<void, IoError> write_response_frame(StandardOutput& out, std::string_view json);
+Result<void, IoError> write_response_frame(StandardOutput& out, std::string json);
 
 // The read loop with the held streams, from an empty decoder and the initial
 // state.

@@ -95,17 +95,17 @@ void write_json_string(std::string& out, std::string_view text) {
     const auto byte = static_cast<unsigned char>(text[i]);
     const char letter = kEscapes.letter[byte];
     if (letter == 0) continue;
-    out.append(text, run, i - run);
-    out += '\\';
-    out += letter;
+    out.append(text.data() + run, i - run);
     if (letter == 'u') {
-      out += "00";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0xF];
+      const char escape[] = {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 0xF]};
+      out.append(escape, sizeof escape);
+    } else {
+      const char escape[] = {'\\', letter};
+      out.append(escape, sizeof escape);
     }
     run = i + 1;
   }
-  out.append(text, run);
+  out.append(text.data() + run, text.size() - run);
   out += '"';
 }
 
