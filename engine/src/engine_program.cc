@@ -87,9 +87,8 @@ Result<void, IoError> write_response_frame(StandardOutput& out, std::string json
       static_cast<char>(length >> 24), static_cast<char>((length >> 16) & 0xFF),
       static_cast<char>((length >> 8) & 0xFF), static_cast<char>(length & 0xFF)};
   // The frame is built in the text's own storage.
-  std::string frame = std::move(json);
-  frame.insert(0, header, kHeaderBytes);
-  return out.write_all(frame);
+  json.insert(0, header, kHeaderBytes);
+  return out.write_all(json);
 }
 
 Result<void, IoError> serve(std::string_view engine_token, StandardInput& in, StandardOutput& out) {
@@ -106,9 +105,10 @@ Result<void, IoError> serve(std::string_view engine_token, StandardInput& in, St
     if (!decoded) return fail(std::move(decoded).error().to_io_error());
     for (Command& command : commands) {
       CommandOutcome outcome = handle_command(state, command, engine_token);
-      std::string json = encode_response(
-          {std::move(command.requestId), command.generation, std::move(outcome.body)});
-      if (auto written = write_response_frame(out, std::move(json)); !written) return written;
+      auto written = write_response_frame(
+          out, encode_response(
+                   {std::move(command.requestId), command.generation, std::move(outcome.body)}));
+      if (!written) return written;
       if (outcome.stop) return {};
     }
   }
