@@ -147,33 +147,30 @@ double text_to_validated_graphs_per_second(const std::string& graph, std::size_t
 }
 
 // Commands per second for the engine's own path with no pipe in between:
-// `stream` cut into reads of 8,192 bytes, decoded, handled, encoded and
-// framed in this process.
+// `stream` cut into reads of 8,192 bytes, decoded, handled and encoded in
+// this process.
 double in_process_commands_per_second(const std::string& stream, std::size_t commands) {
   const auto start = std::chrono::steady_clock::now();
   kelvarine::protocol::Decoder decoder;
   kelvarine::EngineState state;
   std::size_t answered = 0;
-  std::size_t framed_bytes = 0;
-  // As the engine's loop does: the command list and the frame kept from
-  // read to read.
+  std::size_t json_bytes = 0;
+  // As the engine's loop does: the command list kept from read to read.
   std::vector<kelvarine::Command> chunk;
-  std::string frame;
   for (std::size_t at = 0; at < stream.size(); at += 8192) {
     auto decoded = decoder.push(std::string_view(stream).substr(at, 8192), chunk);
     if (!decoded) std::abort();
     for (kelvarine::Command& command : chunk) {
       auto outcome = kelvarine::handle_command(state, command, kToken);
-      frame.assign(4, '\0');
-      kelvarine::append_response(
-          frame, {std::move(command.requestId), command.generation, std::move(outcome.body)});
-      framed_bytes += frame.size();
+      const std::string json = kelvarine::encode_response(
+          {std::move(command.requestId), command.generation, std::move(outcome.body)});
+      json_bytes += json.size();
       ++answered;
     }
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (answered != commands || framed_bytes == 0) std::abort();
+  if (answered != commands || json_bytes == 0) std::abort();
   return static_cast<double>(commands) / seconds;
 }
 

@@ -10,76 +10,48 @@
 namespace kelvarine {
 namespace {
 
+// The command types in the order of their "type" names below.
+enum class CommandType { kHello, kConfigureGraph, kStart, kStop, kGetSnapshot, kShutdown };
+
 constexpr std::array<std::string_view, 6> kTypeNames = {"hello", "configureGraph", "start",
                                                         "stop",  "getSnapshot",    "shutdown"};
+constexpr std::array<CommandType, 6> kTypes = {
+    CommandType::kHello, CommandType::kConfigureGraph, CommandType::kStart,
+    CommandType::kStop,  CommandType::kGetSnapshot,    CommandType::kShutdown};
 
 constexpr std::string_view kTypeKey = "type";
 constexpr std::string_view kPayloadKey = "payload";
 
-// The expectation of each variant's payload reader, by index.
-constexpr std::array<std::string_view, 6> kPayloadExpectations = {
-    "struct variant CommandBody::Hello",     "struct variant CommandBody::ConfigureGraph",
-    "struct variant CommandBody::Start",     "unit variant CommandBody::Stop",
-    "unit variant CommandBody::GetSnapshot", "unit variant CommandBody::Shutdown"};
-
-// The one field of each record payload, by index.
-constexpr std::array<std::string_view, 3> kPayloadFields = {"token", "graph", "mode"};
-
-CommandBody unit_body(std::size_t index) {
-  switch (index) {
-    case 3:
-      return CommandBody::Stop{};
-    case 4:
-      return CommandBody::GetSnapshot{};
-    default:
-      return CommandBody::Shutdown{};
-  }
+Result<CommandType, json::Error> read_type(const json::BufferedValue& value) {
+  auto index = json::read_choice(value, kTypeNames);
+  if (!index) return fail(std::move(index).error());
+  return kTypes[*index];
 }
 
-Result<CommandBody, json::Error> read_record_field(std::size_t index,
-                                                   const json::BufferedValue& value) {
-  switch (index) {
-    case 0:
-      if (!value.is_text())
-        return fail(json::Error::invalid_type(json::describe(value), json::kExpectString));
-      return CommandBody(CommandBody::Hello{std::string(value.as_text())});
-    case 1:
-      return CommandBody(CommandBody::ConfigureGraph{json::to_json_value(value)});
-    default: {
-      auto mode = read_engine_mode(value);
-      if (!mode) return fail(std::move(mode).error());
-      return CommandBody(CommandBody::Start{*mode});
-    }
+// A unit body: "payload" absent or null.
+Result<CommandBody, json::Error> read_unit(const json::BufferedValue* payload,
+                                           std::string_view expectation, CommandBody body) {
+  if (payload != nullptr && !payload->is_null()) {
+    return fail(json::Error::invalid_type(json::describe(*payload), expectation));
   }
+  return body;
 }
 
-}  // namespace
-
-std::string_view CommandBody::type_name(std::size_t index) {
-  return kTypeNames.at(index);
-}
-
-Result<std::size_t, json::Error> CommandBody::read_type(const json::BufferedValue& value) {
-  return json::read_choice(value, kTypeNames);
-}
-
-Result<CommandBody, json::Error> CommandBody::read_payload(std::size_t index,
-                                                           const json::BufferedValue& value) {
-  if (index >= 3) {
-    if (!value.is_null()) {
-      return fail(json::Error::invalid_type(json::describe(value), kPayloadExpectations[index]));
-    }
-    return unit_body(index);
+// A record body: "payload" an object whose member `field` is read by
+// `read_field`; its other members are ignored.
+template <class ReadField>
+Result<CommandBody, json::Error> read_record(const json::BufferedValue* payload,
+                                             std::string_view expectation, std::string_view field,
+                                             ReadField read_field) {
+  if (payload == nullptr) return fail(json::Error::missing_field(kPayloadKey));
+  if (!payload->is_object()) {
+    return fail(json::Error::invalid_type(json::describe(*payload), expectation));
   }
-  if (!value.is_object()) {
-    return fail(json::Error::invalid_type(json::describe(value), kPayloadExpectations[index]));
-  }
-  const std::string_view field = kPayloadFields[index];
   std::optional<CommandBody> body;
-  for (json::BufferedMember member : value.members()) {
+  for (json::BufferedMember member : payload->members()) {
     if (member.key != field) continue;
     if (body) return fail(json::Error::duplicate_field(field));
-    auto read = read_record_field(index, member.value);
+    Result<CommandBody, json::Error> read = read_field(member.value);
     if (!read) return fail(std::move(read).error());
     body = std::move(read).value();
   }
@@ -87,47 +59,83 @@ Result<CommandBody, json::Error> CommandBody::read_payload(std::size_t index,
   return std::move(*body);
 }
 
-Result<CommandBody, json::Error> CommandBody::read(std::span<const json::BufferedMember> members) {
-  // The relevant members in text order: the next one after `from`, or none.
-  auto next = [&](std::size_t from) {
-    while (from < members.size() && members[from].key != kTypeKey &&
-           members[from].key != kPayloadKey) {
-      ++from;
-    }
-    return from;
-  };
-  const std::size_t first = next(0);
-  if (first == members.size()) return fail(json::Error::missing_field(kTypeKey));
-  std::size_t index = 0;
-  std::optional<CommandBody> body;
-  std::size_t rest = 0;
-  if (members[first].key == kTypeKey) {
-    auto type = read_type(members[first].value);
-    if (!type) return fail(std::move(type).error());
-    index = *type;
-    const std::size_t second = next(first + 1);
-    if (second == members.size()) {
-      if (index < 3) return fail(json::Error::missing_field(kPayloadKey));
-      return unit_body(index);
-    }
-    if (members[second].key == kTypeKey) return fail(json::Error::duplicate_field(kTypeKey));
-    auto read = read_payload(index, members[second].value);
-    if (!read) return fail(std::move(read).error());
-    body = std::move(read).value();
-    rest = next(second + 1);
-  } else {
-    const std::size_t second = next(first + 1);
-    if (second == members.size()) return fail(json::Error::missing_field(kTypeKey));
-    if (members[second].key == kPayloadKey) return fail(json::Error::duplicate_field(kPayloadKey));
-    auto type = read_type(members[second].value);
-    if (!type) return fail(std::move(type).error());
-    index = *type;
-    auto read = read_payload(index, members[first].value);
-    if (!read) return fail(std::move(read).error());
-    body = std::move(read).value();
-    rest = next(second + 1);
+// The body of `type` from the value of "payload", or from none when the
+// command has no "payload".
+Result<CommandBody, json::Error> read_payload(CommandType type,
+                                              const json::BufferedValue* payload) {
+  switch (type) {
+    case CommandType::kHello:
+      return read_record(payload, "struct variant CommandBody::Hello", "token",
+                         [](const json::BufferedValue& token) -> Result<CommandBody, json::Error> {
+                           if (!token.is_text()) {
+                             return fail(json::Error::invalid_type(json::describe(token),
+                                                                   json::kExpectString));
+                           }
+                           return CommandBody(CommandBody::Hello{std::string(token.as_text())});
+                         });
+    case CommandType::kConfigureGraph:
+      return read_record(payload, "struct variant CommandBody::ConfigureGraph", "graph",
+                         [](const json::BufferedValue& graph) -> Result<CommandBody, json::Error> {
+                           return CommandBody(CommandBody::ConfigureGraph{json::to_json_value(graph)});
+                         });
+    case CommandType::kStart:
+      return read_record(payload, "struct variant CommandBody::Start", "mode",
+                         [](const json::BufferedValue& mode) -> Result<CommandBody, json::Error> {
+                           auto read = read_engine_mode(mode);
+                           if (!read) return fail(std::move(read).error());
+                           return CommandBody(CommandBody::Start{*read});
+                         });
+    case CommandType::kStop:
+      return read_unit(payload, "unit variant CommandBody::Stop", CommandBody::Stop{});
+    case CommandType::kGetSnapshot:
+      return read_unit(payload, "unit variant CommandBody::GetSnapshot",
+                       CommandBody::GetSnapshot{});
+    case CommandType::kShutdown:
+      return read_unit(payload, "unit variant CommandBody::Shutdown", CommandBody::Shutdown{});
   }
-  if (rest != members.size()) return fail(json::Error::duplicate_field(members[rest].key));
+  return fail(json::Error::missing_field(kTypeKey));
+}
+
+}  // namespace
+
+Result<CommandBody, json::Error> CommandBody::read(const json::BufferedValue& rest) {
+  // "type" and "payload" in text order: the first two, and the key of a
+  // third, which is always a repeat.
+  json::BufferedMember first;
+  json::BufferedMember second;
+  std::string_view third;
+  std::size_t count = 0;
+  for (json::BufferedMember member : rest.members()) {
+    if (member.key != kTypeKey && member.key != kPayloadKey) continue;
+    if (++count == 1) {
+      first = member;
+    } else if (count == 2) {
+      second = member;
+    } else {
+      third = member.key;
+      break;
+    }
+  }
+  if (count == 0) return fail(json::Error::missing_field(kTypeKey));
+  std::optional<CommandBody> body;
+  if (first.key == kTypeKey) {
+    auto type = read_type(first.value);
+    if (!type) return fail(std::move(type).error());
+    if (count == 1) return read_payload(*type, nullptr);
+    if (second.key == kTypeKey) return fail(json::Error::duplicate_field(kTypeKey));
+    auto read = read_payload(*type, &second.value);
+    if (!read) return fail(std::move(read).error());
+    body = std::move(read).value();
+  } else {
+    if (count == 1) return fail(json::Error::missing_field(kTypeKey));
+    if (second.key == kPayloadKey) return fail(json::Error::duplicate_field(kPayloadKey));
+    auto type = read_type(second.value);
+    if (!type) return fail(std::move(type).error());
+    auto read = read_payload(*type, &first.value);
+    if (!read) return fail(std::move(read).error());
+    body = std::move(read).value();
+  }
+  if (count == 3) return fail(json::Error::duplicate_field(third));
   return std::move(*body);
 }
 

@@ -3,8 +3,9 @@
 // the thing asked for.
 //
 // `CommandBody::read` reads a body from the members of a command object other
-// than the envelope's, collected in the order of the text: only "type" and
-// "payload" matter, in either order; every other member is ignored. The tag is
+// than the envelope's, given as an object of those members in the order of
+// the text: only "type" and "payload" matter, in either order; every other
+// member is ignored. The tag is
 // always read before the payload. Reading never attaches a position to its
 // error; the frame reader does that.
 #ifndef KELVARINE_COMMAND_H_
@@ -12,7 +13,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -48,7 +48,6 @@ class CommandBody {
   struct Shutdown {
     bool operator==(const Shutdown&) const = default;
   };
-  // The order is fixed: it is the dispatch index and the order of the names.
   using Variant = std::variant<Hello, ConfigureGraph, Start, Stop, GetSnapshot, Shutdown>;
 
   CommandBody() = default;
@@ -62,16 +61,9 @@ class CommandBody {
   const Variant& value() const { return value_; }
   Variant& value() { return value_; }
 
-  // The "type" names, by index: "hello", "configureGraph", "start", "stop",
-  // "getSnapshot", "shutdown".
-  static std::string_view type_name(std::size_t index);
-
-  static Result<CommandBody, json::Error> read(std::span<const json::BufferedMember> members);
-  // The variant index 0 to 5 named by the value of "type".
-  static Result<std::size_t, json::Error> read_type(const json::BufferedValue& value);
-  // The body of variant `index` from the value of "payload".
-  static Result<CommandBody, json::Error> read_payload(std::size_t index,
-                                                       const json::BufferedValue& value);
+  // The "type" names are "hello", "configureGraph", "start", "stop",
+  // "getSnapshot" and "shutdown".
+  static Result<CommandBody, json::Error> read(const json::BufferedValue& rest);
 
   bool operator==(const CommandBody&) const = default;
 

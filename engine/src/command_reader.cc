@@ -1,12 +1,8 @@
 #include "command_reader.h"
 
-#include <array>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <optional>
-#include <span>
-#include <vector>
 
 #include "json/describe.h"
 #include "json/text_reader.h"
@@ -27,10 +23,6 @@ constexpr std::string_view kGenerationKey = "generation";
 constexpr std::string_view kCommandExpectation = "struct Command";
 constexpr std::string_view kU64 = "u64";
 
-// Commands carry few members beside the envelope; more than this many take
-// a list on the heap.
-constexpr std::size_t kSmallMemberCount = 8;
-
 enum class Field { kProtocolVersion, kRequestId, kGeneration, kOther };
 
 Field field_of(std::string_view key) {
@@ -38,6 +30,18 @@ Field field_of(std::string_view key) {
   if (key == kRequestIdKey) return Field::kRequestId;
   if (key == kGenerationKey) return Field::kGeneration;
   return Field::kOther;
+}
+
+// The key of an envelope field, and what its value must be.
+std::string_view key_of(Field field) {
+  return field == Field::kProtocolVersion ? kProtocolVersionKey
+         : field == Field::kRequestId     ? kRequestIdKey
+                                          : kGenerationKey;
+}
+std::string_view expectation_of(Field field) {
+  return field == Field::kProtocolVersion ? json::kExpectU32
+         : field == Field::kRequestId     ? json::kExpectString
+                                          : kU64;
 }
 
 // An unsigned integer field of at most `max`: an integer of another range is
@@ -69,43 +73,24 @@ class EnvelopeReader {
     if (reader_.peek() != '{') return not_an_object();
     if (!reader_.enter()) return fail(reader_.error());
     reader_.advance();
+    const std::uint32_t rest = reader_.tape().open(ValueKind::kObject);
     if (!read_members()) return fail(members_error());
+    reader_.tape().close(rest, other_members_);
     const std::size_t close = reader_.offset();
 
     if (!protocol_version_) return at(Error::missing_field(kProtocolVersionKey), close);
     if (!request_id_) return at(Error::missing_field(kRequestIdKey), close);
     if (!generation_) return at(Error::missing_field(kGenerationKey), close);
 
-    // The tape now holds the other members, key then value, in text order.
-    const json::BufferedTape& tape = reader_.tape();
-    std::array<json::BufferedMember, kSmallMemberCount> small;
-    std::vector<json::BufferedMember> large;
-    std::size_t count = 0;
-    for (std::uint32_t key = 0; key < tape.node_count(); key = tape.next_sibling(key + 1)) {
-      const json::BufferedMember member{tape.text_of(tape.node(key)),
-                                        BufferedValue(&tape, key + 1)};
-      if (count < small.size()) {
-        small[count] = member;
-      } else {
-        if (large.empty()) large.assign(small.begin(), small.end());
-        large.push_back(member);
-      }
-      ++count;
-    }
-    auto body =
-        CommandBody::read(large.empty() ? std::span<const json::BufferedMember>(small.data(), count)
-                                        : std::span<const json::BufferedMember>(large));
+    // The tape now holds the object of the other members, in text order.
+    auto body = CommandBody::read(BufferedValue(&reader_.tape(), rest));
     if (!body) return at(std::move(body).error(), close);
 
     reader_.skip_whitespace();
     if (!reader_.at_end()) return syntax(Syntax::kTrailingCharacters, reader_.offset() + 1);
 
-    Command command;
-    command.protocolVersion = static_cast<std::uint32_t>(*protocol_version_);
-    command.requestId = std::move(*request_id_);
-    command.generation = *generation_;
-    command.body = std::move(body).value();
-    return command;
+    return Command{static_cast<std::uint32_t>(*protocol_version_), std::move(*request_id_),
+                   *generation_, std::move(body).value()};
   }
 
  private:
@@ -147,19 +132,14 @@ class EnvelopeReader {
       reader_.skip_whitespace();
       if (field != Field::kOther) {
         tape.truncate(key);
-        if (seen(field)) {
-          return envelope_error(
-              Error::duplicate_field(field == Field::kProtocolVersion ? kProtocolVersionKey
-                                     : field == Field::kRequestId     ? kRequestIdKey
-                                                                      : kGenerationKey),
-              reader_.offset());
-        }
+        if (seen(field)) return envelope_error(Error::duplicate_field(key_of(field)), reader_.offset());
       }
       if (reader_.at_end()) return reader_.fail(Syntax::kEofWhileParsingObject, reader_.offset());
       if (reader_.peek() != ':') return reader_.fail_here(Syntax::kExpectedColon);
       reader_.advance();
       if (field == Field::kOther) {
         if (!reader_.read_value()) return false;
+        ++other_members_;
       } else if (!read_field(field)) {
         return false;
       }
@@ -195,14 +175,11 @@ class EnvelopeReader {
   bool read_field(Field field) {
     reader_.skip_whitespace();
     if (reader_.at_end()) return reader_.fail(Syntax::kEofWhileParsingValue, reader_.offset());
-    const std::string_view expectation = field == Field::kProtocolVersion ? json::kExpectU32
-                                         : field == Field::kGeneration    ? kU64
-                                                                          : json::kExpectString;
     const char first = reader_.peek();
     if (first == '[' || first == '{') {
       return envelope_error(
           Error::invalid_type(first == '[' ? json::describe_sequence() : json::describe_map(),
-                              expectation),
+                              expectation_of(field)),
           reader_.offset());
     }
     json::BufferedTape& tape = reader_.tape();
@@ -211,7 +188,7 @@ class EnvelopeReader {
     const BufferedValue value(&tape, node);
     if (field == Field::kRequestId) {
       if (!value.is_text()) {
-        return envelope_error(Error::invalid_type(json::describe(value), expectation),
+        return envelope_error(Error::invalid_type(json::describe(value), expectation_of(field)),
                               reader_.offset());
       }
       request_id_.emplace(value.as_text());
@@ -219,7 +196,7 @@ class EnvelopeReader {
       const std::uint64_t max = field == Field::kProtocolVersion
                                     ? std::numeric_limits<std::uint32_t>::max()
                                     : std::numeric_limits<std::uint64_t>::max();
-      auto number = integer_field(value, max, expectation);
+      auto number = integer_field(value, max, expectation_of(field));
       if (!number) return envelope_error(std::move(number).error(), reader_.offset());
       (field == Field::kProtocolVersion ? protocol_version_ : generation_) = *number;
     }
@@ -237,109 +214,17 @@ class EnvelopeReader {
   Error members_error() const { return envelope_error_ ? *envelope_error_ : reader_.error(); }
 
   TextReader reader_;
+  std::uint32_t other_members_ = 0;
   std::optional<std::uint64_t> protocol_version_;
   std::optional<std::string> request_id_;
   std::optional<std::uint64_t> generation_;
   std::optional<Error> envelope_error_;
 };
 
-// The compact form in which clients write small commands: the envelope in
-// its usual order, then a unit body, without whitespace or escapes:
-//   {"protocolVersion":N,"requestId":"…","generation":N,"type":"stop"}
-// Such a text reads to the same command as through `EnvelopeReader`, which
-// reads every other text (and gives every error).
-class CompactReader {
- public:
-  explicit CompactReader(std::string_view text)
-      : p_(text.data()), end_(text.data() + text.size()) {}
-
-  // Reads the text into `command`; false, with `command` partly written,
-  // when the text is not in the compact form.
-  bool read(Command& command) {
-    std::uint64_t version = 0;
-    std::string_view request_id;
-    std::string_view type;
-    if (!literal(R"({"protocolVersion":)") ||
-        !integer(std::numeric_limits<std::uint32_t>::max(), version) ||
-        !literal(R"(,"requestId":")") || !plain_text(request_id) || !literal(R"(,"generation":)") ||
-        !integer(std::numeric_limits<std::uint64_t>::max(), command.generation) ||
-        !literal(R"(,"type":")") || !plain_text(type) || !literal("}") || p_ != end_) {
-      return false;
-    }
-    std::size_t index = 3;  // the unit variants
-    while (index < 6 && CommandBody::type_name(index) != type) ++index;
-    if (index == 6) return false;
-    command.protocolVersion = static_cast<std::uint32_t>(version);
-    command.requestId.assign(request_id);
-    command.body = index == 3   ? CommandBody(CommandBody::Stop{})
-                   : index == 4 ? CommandBody(CommandBody::GetSnapshot{})
-                                : CommandBody(CommandBody::Shutdown{});
-    return true;
-  }
-
- private:
-  bool literal(std::string_view text) {
-    if (static_cast<std::size_t>(end_ - p_) < text.size() ||
-        std::memcmp(p_, text.data(), text.size()) != 0) {
-      return false;
-    }
-    p_ += text.size();
-    return true;
-  }
-
-  // Digits without a leading zero, at most 19 of them (so no overflow), up
-  // to `max`.
-  bool integer(std::uint64_t max, std::uint64_t& out) {
-    const char* const start = p_;
-    std::uint64_t value = 0;
-    while (p_ != end_ && *p_ >= '0' && *p_ <= '9' && p_ - start < 19) {
-      value = value * 10 + static_cast<std::uint64_t>(*p_ - '0');
-      ++p_;
-    }
-    const auto digits = p_ - start;
-    if (digits == 0 || (*start == '0' && digits > 1) || value > max) return false;
-    if (p_ != end_ && *p_ >= '0' && *p_ <= '9') return false;
-    out = value;
-    return true;
-  }
-
-  // A string's bytes up to its closing quote, which is passed: printable
-  // ASCII only, no escapes.
-  bool plain_text(std::string_view& out) {
-    const char* const start = p_;
-    while (p_ != end_ && *p_ != '"') {
-      const auto b = static_cast<unsigned char>(*p_);
-      if (b < 0x20 || b >= 0x80 || b == '\\') return false;
-      ++p_;
-    }
-    if (p_ == end_) return false;
-    out = std::string_view(start, static_cast<std::size_t>(p_ - start));
-    ++p_;
-    return true;
-  }
-
-  const char* p_;
-  const char* end_;
-};
-
 }  // namespace
 
 Result<Command, Error> read_command(std::string_view text, json::BufferedTape& tape) {
-  Command command;
-  if (auto read = read_command(text, tape, command); !read) return fail(std::move(read).error());
-  return command;
-}
-
-Result<void, Error> read_command(std::string_view text, json::BufferedTape& tape,
-                                 Command& command) {
-  if (CompactReader(text).read(command)) {
-    tape.reset(text);
-    return {};
-  }
-  auto read = EnvelopeReader(text, tape).read();
-  if (!read) return fail(std::move(read).error());
-  command = std::move(read).value();
-  return {};
+  return EnvelopeReader(text, tape).read();
 }
 
 }  // namespace kelvarine::protocol

@@ -22,9 +22,6 @@ namespace kelvarine::protocol {
 // `tape` holds the buffered values while the text is read; its contents are
 // replaced.
 Result<Command, json::Error> read_command(std::string_view text, json::BufferedTape& tape);
-// The same, into `command`, which is left unspecified on failure.
-Result<void, json::Error> read_command(std::string_view text, json::BufferedTape& tape,
-                                       Command& command);
 
 }  // namespace kelvarine::protocol
 

@@ -1,7 +1,8 @@
 #include "decoder.h"
 
 #include <cstdint>
-#include <cstring>
+#include <optional>
+#include <utility>
 
 #include "command_reader.h"
 #include "engine_limits.h"
@@ -34,16 +35,16 @@ Result<void, FrameError> Decoder::push(std::string_view bytes, std::vector<Comma
       break;
     }
     if (input.size() - consumed - 4 < length) break;
-    // Each command is read in its final place.
-    Command& command = commands.emplace_back();
-    if (auto read = read_command(input.substr(consumed + 4, length), tape_, command); !read) {
+    auto read = read_command(input.substr(consumed + 4, length), tape_);
+    if (!read) {
       failure = FrameError::invalid_json(std::move(read).error());
       break;
     }
-    if (command.protocolVersion != PROTOCOL_VERSION) {
+    if (read->protocolVersion != PROTOCOL_VERSION) {
       failure = FrameError::unsupported_version();
       break;
     }
+    commands.push_back(std::move(read).value());
     consumed += 4 + length;
   }
   // The frames decoded in this call are gone even when a later one failed;

@@ -7,19 +7,14 @@
 namespace kelvarine {
 
 Result<EngineMode, json::Error> read_engine_mode(const json::BufferedValue& value) {
-  static const std::string_view kNames[] = {engine_mode_name(EngineMode::kWeb),
-                                            engine_mode_name(EngineMode::kShadow),
-                                            engine_mode_name(EngineMode::kNative)};
+  static constexpr EngineMode kModes[] = {EngineMode::kWeb, EngineMode::kShadow,
+                                          EngineMode::kNative};
+  static const std::string_view kNames[] = {engine_mode_name(kModes[0]),
+                                            engine_mode_name(kModes[1]),
+                                            engine_mode_name(kModes[2])};
   auto index = json::read_choice(value, kNames);
   if (!index) return fail(std::move(index).error());
-  switch (*index) {
-    case 0:
-      return EngineMode::kWeb;
-    case 1:
-      return EngineMode::kShadow;
-    default:
-      return EngineMode::kNative;
-  }
+  return kModes[*index];
 }
 
 }  // namespace kelvarine

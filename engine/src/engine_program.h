@@ -11,6 +11,7 @@
 #ifndef KELVARINE_ENGINE_PROGRAM_H_
 #define KELVARINE_ENGINE_PROGRAM_H_
 
+#include <string>
 #include <string_view>
 
 #include "command.h"
@@ -32,14 +33,11 @@ struct CommandOutcome {
 // answered "hello-required". The command's graph, if any, is consumed.
 CommandOutcome handle_command(EngineState& state, Command& command, std::string_view engine_token);
 
-// Frames `json` behind its 4-byte big-endian length in one buffer, writes it
-// whole and flushes. JSON above MAX_FRAME_BYTES is not written at all and
-// fails with TooLarge, of kind other.
-Result<void, IoError> write_response_frame(StandardOutput& out, std::string_view json);
-
-// The same for a frame built in place: `frame` holds 4 bytes of room for the
-// header, then the JSON; the header is filled in before the one write.
-Result<void, IoError> write_built_frame(StandardOutput& out, std::string& frame);
+// Frames `json` behind its 4-byte big-endian length in one buffer and hands
+// it whole to the system (nothing is held back in this process, so it is
+// flushed once written). JSON above MAX_FRAME_BYTES is not written at all
+// and fails with TooLarge, of kind other.
+Result<void, IoError> write_response_frame(StandardOutput& out, std::string json);
 
 // The read loop with the held streams, from an empty decoder and the initial
 // state.

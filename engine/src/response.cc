@@ -42,9 +42,14 @@ Fault Fault::stale_generation() {
 }
 
 std::string_view response_type_name(const ResponseBody& body) {
-  static constexpr std::string_view kNames[] = {"ready", "graphApplied", "snapshot", "stopped",
-                                                "fault"};
-  return kNames[body.index()];
+  struct TypeName {
+    std::string_view operator()(const body::Ready&) const { return "ready"; }
+    std::string_view operator()(const body::GraphApplied&) const { return "graphApplied"; }
+    std::string_view operator()(const body::Snapshot&) const { return "snapshot"; }
+    std::string_view operator()(const body::Stopped&) const { return "stopped"; }
+    std::string_view operator()(const Fault&) const { return "fault"; }
+  };
+  return std::visit(TypeName{}, body);
 }
 
 }  // namespace kelvarine

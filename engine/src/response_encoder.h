@@ -16,9 +16,6 @@ namespace kelvarine {
 // The response's JSON text, built in a fresh buffer.
 std::string encode_response(const Response& response);
 
-// Appends the response's JSON text to `out`.
-void append_response(std::string& out, const Response& response);
-
 // Appends `text` as a JSON string, quotes included.
 void write_json_string(std::string& out, std::string_view text);
 

@@ -9,6 +9,7 @@
 #define KELVARINE_RESULT_H_
 
 #include <cassert>
+#include <cstddef>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -30,37 +31,37 @@ Failure<std::decay_t<E>> fail(E&& error) {
 template <class T, class E>
 class [[nodiscard]] Result {
  public:
-  Result(const T& value) : v_(std::in_place_index<0>, value) {}
-  Result(T&& value) : v_(std::in_place_index<0>, std::move(value)) {}
+  Result(const T& value) : v_(std::in_place_index<kValue>, value) {}
+  Result(T&& value) : v_(std::in_place_index<kValue>, std::move(value)) {}
   template <class F, class = std::enable_if_t<std::is_constructible_v<E, F&&>>>
-  Result(Failure<F>&& failure) : v_(std::in_place_index<1>, std::move(failure.error)) {}
+  Result(Failure<F>&& failure) : v_(std::in_place_index<kError>, std::move(failure.error)) {}
 
-  bool ok() const { return v_.index() == 0; }
+  bool ok() const { return v_.index() == kValue; }
   explicit operator bool() const { return ok(); }
 
   T& value() & {
     assert(ok());
-    return std::get<0>(v_);
+    return std::get<kValue>(v_);
   }
   const T& value() const& {
     assert(ok());
-    return std::get<0>(v_);
+    return std::get<kValue>(v_);
   }
   T&& value() && {
     assert(ok());
-    return std::move(std::get<0>(v_));
+    return std::move(std::get<kValue>(v_));
   }
   E& error() & {
     assert(!ok());
-    return std::get<1>(v_);
+    return std::get<kError>(v_);
   }
   const E& error() const& {
     assert(!ok());
-    return std::get<1>(v_);
+    return std::get<kError>(v_);
   }
   E&& error() && {
     assert(!ok());
-    return std::move(std::get<1>(v_));
+    return std::move(std::get<kError>(v_));
   }
 
   T& operator*() & { return value(); }
@@ -70,6 +71,9 @@ class [[nodiscard]] Result {
   const T* operator->() const { return &value(); }
 
  private:
+  // Where `v_` holds each side: T and E may be the same type.
+  static constexpr std::size_t kValue = 0;
+  static constexpr std::size_t kError = 1;
   std::variant<T, E> v_;
 };
 

@@ -32,11 +32,9 @@ class StandardOutput {
  public:
   // Hands every byte to the system, continuing partial writes and repeating
   // interrupted ones. A write that accepts no bytes is a failure; a
-  // descriptor that is not open takes everything without error.
+  // descriptor that is not open takes everything without error. Nothing is
+  // held back in this process: once this returns, the bytes are the system's.
   Result<void, IoError> write_all(std::string_view bytes);
-  // Nothing is held back in this process, so there is nothing to hand over;
-  // kept so that every frame is written and then flushed.
-  Result<void, IoError> flush() { return {}; }
 };
 
 }  // namespace kelvarine

@@ -1,4 +1,4 @@
-#include "graph/apply_graph.h"
+#include "apply_graph.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "json_test_support.h"
 
-namespace kelvarine::graph {
+namespace kelvarine {
 namespace {
 
 constexpr std::uint64_t kMax = 18446744073709551615u;
@@ -91,4 +91,4 @@ TEST(ApplyGraph, GenerationsRiseAcrossCommands) {
 }
 
 }  // namespace
-}  // namespace kelvarine::graph
+}  // namespace kelvarine

@@ -164,10 +164,5 @@ TEST(ConfigureGraph, GraphKeepsLaterRepeatsInKeyOrder) {
   EXPECT_EQ(it->value.as_array()[1].as_float(), 3.5);
 }
 
-TEST(CommandBodyNames, InDispatchOrder) {
-  const char* names[] = {"hello", "configureGraph", "start", "stop", "getSnapshot", "shutdown"};
-  for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(CommandBody::type_name(i), names[i]);
-}
-
 }  // namespace
 }  // namespace kelvarine

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <variant>
 
 namespace kelvarine::protocol {
 namespace {
@@ -113,7 +114,24 @@ INSTANTIATE_TEST_SUITE_P(
         EnvelopeCase{R"({"protocolVersion" 1})", "expected `:` at line 1 column 20"},
         EnvelopeCase{R"({protocolVersion:1})", "key must be a string at line 1 column 2"},
         EnvelopeCase{R"({"x":[1,],"protocolVersion":1})", "trailing comma at line 1 column 9"},
-        EnvelopeCase{R"({"x":tru})", "expected ident at line 1 column 9"}));
+        EnvelopeCase{R"({"x":tru})", "expected ident at line 1 column 9"},
+        EnvelopeCase{
+            R"({"protocolVersion":1,"requestId":"x","generation":18446744073709551616,"type":"stop"})",
+            "invalid type: floating point `1.8446744073709552e+19`, expected u64 at line 1 column "
+            "70"},
+        EnvelopeCase{R"({"protocolVersion":1,"requestId":"x","generation":1e2,"type":"stop"})",
+                     "invalid type: floating point `100.0`, expected u64 at line 1 column 53"},
+        EnvelopeCase{"{\"protocolVersion\":1,\"requestId\":\"\xff\",\"generation\":1,\"type\":\"stop\"}",
+                     "invalid unicode code point at line 1 column 36"},
+        EnvelopeCase{"{\"protocolVersion\":1,\"requestId\":\"\x01\",\"generation\":1,\"type\":\"stop\"}",
+                     "control character (\\u0000-\\u001F) found while parsing a string at line 1 "
+                     "column 35"},
+        EnvelopeCase{R"({"protocolVersion":1,"requestId":"x","generation":,"type":"stop"})",
+                     "expected value at line 1 column 51"},
+        EnvelopeCase{R"({"protocolVersion":1,"requestId":"x","generation":1,"type":"stop")",
+                     "EOF while parsing an object at line 1 column 65"},
+        EnvelopeCase{R"({"protocolVersion":1,"requestId":"x","generation":1,"type":"stop"}})",
+                     "trailing characters at line 1 column 67"}));
 
 TEST(Envelope, ReadsFieldsAndBodyWithWhitespaceAround) {
   json::BufferedTape tape;
@@ -122,7 +140,7 @@ TEST(Envelope, ReadsFieldsAndBodyWithWhitespaceAround) {
   EXPECT_EQ(command->protocolVersion, 1u);
   EXPECT_EQ(command->requestId, "r-1");
   EXPECT_EQ(command->generation, 7u);
-  EXPECT_EQ(command->body.index(), 3u);
+  EXPECT_TRUE(std::holds_alternative<CommandBody::Stop>(command->body.value()));
 }
 
 TEST(Envelope, FieldLimitsAndEscapedKeys) {
@@ -162,56 +180,30 @@ TEST(Envelope, NestingCountsTheEnvelope) {
   EXPECT_EQ(deep.error().column(), 70u + 127u);
 }
 
-}  // namespace
-}  // namespace kelvarine::protocol
-
-namespace kelvarine::protocol {
-namespace {
-
-// Compact small commands have a quicker way through the reader; each text
-// here must read exactly as the same text with a space after its opening
-// brace, which goes the general way.
-TEST(Envelope, CompactCommandsReadAsTheGeneralReaderReadsThem) {
-  const std::string texts[] = {
-      R"({"protocolVersion":1,"requestId":"r-1","generation":7,"type":"stop"})",
-      R"({"protocolVersion":1,"requestId":"","generation":0,"type":"getSnapshot"})",
-      R"({"protocolVersion":0,"requestId":"a b~\x7f","generation":9,"type":"shutdown"})",
-      R"({"protocolVersion":4294967295,"requestId":"x","generation":1,"type":"stop"})",
-      R"({"protocolVersion":4294967296,"requestId":"x","generation":1,"type":"stop"})",
-      R"({"protocolVersion":1,"requestId":"x","generation":9999999999999999999,"type":"stop"})",
-      R"({"protocolVersion":1,"requestId":"x","generation":18446744073709551615,"type":"stop"})",
-      R"({"protocolVersion":1,"requestId":"x","generation":18446744073709551616,"type":"stop"})",
-      R"({"protocolVersion":01,"requestId":"x","generation":1,"type":"stop"})",
-      R"({"protocolVersion":1,"requestId":"x","generation":-1,"type":"stop"})",
-      R"({"protocolVersion":1,"requestId":"x","generation":1.0,"type":"stop"})",
-      R"({"protocolVersion":1,"requestId":"x","generation":1e2,"type":"stop"})",
-      R"({"protocolVersion":1,"requestId":"\n","generation":1,"type":"stop"})",
-      R"({"protocolVersion":1,"requestId":"caf\u00e9","generation":1,"type":"stop"})",
-      "{\"protocolVersion\":1,\"requestId\":\"caf\xc3\xa9\",\"generation\":1,\"type\":\"stop\"}",
-      "{\"protocolVersion\":1,\"requestId\":\"\xff\",\"generation\":1,\"type\":\"stop\"}",
-      "{\"protocolVersion\":1,\"requestId\":\"\x01\",\"generation\":1,\"type\":\"stop\"}",
-      R"({"protocolVersion":1,"requestId":"x","generation":1,"type":"stops"})",
-      R"({"protocolVersion":1,"requestId":"x","generation":1,"type":"hello"})",
-      R"({"protocolVersion":1,"requestId":"x","generation":1,"type":"start"})",
-      R"({"protocolVersion":1,"requestId":"x","generation":1,"type":"stop"} )",
-      R"({"protocolVersion":1,"requestId":"x","generation":1,"type":"stop"}})",
-      R"({"protocolVersion":1,"requestId":"x","generation":1,"type":"stop")",
-      R"({"protocolVersion":1,"requestId":"x","generation":1,"type":"stop","payload":null})",
-      R"({"protocolVersion":1,"requestId":"x","generation":1,"type":"stop","type":"stop"})",
-      R"({"protocolVersion":1,"requestId":"x","generation":,"type":"stop"})",
-      R"({"protocolVersion":1,"requestId":"x,"generation":1,"type":"stop"})",
+// Short commands as clients write them, without whitespace: every field
+// read, whatever the form of its text.
+TEST(Envelope, ReadsShortCommands) {
+  struct Case {
+    std::string text;
+    Command command;
   };
-  for (const std::string& text : texts) {
+  const Case cases[] = {
+      {R"({"protocolVersion":1,"requestId":"","generation":0,"type":"getSnapshot"})",
+       {1, "", 0, CommandBody::GetSnapshot{}}},
+      {R"({"protocolVersion":0,"requestId":"a b~","generation":9,"type":"shutdown"})",
+       {0, "a b~", 9, CommandBody::Shutdown{}}},
+      {R"({"protocolVersion":1,"requestId":"x","generation":9999999999999999999,"type":"stop"})",
+       {1, "x", 9999999999999999999ull, CommandBody::Stop{}}},
+      {R"({"protocolVersion":1,"requestId":"\n","generation":1,"type":"stop","payload":null})",
+       {1, "\n", 1, CommandBody::Stop{}}},
+      {"{\"protocolVersion\":1,\"requestId\":\"caf\xc3\xa9\x7f\",\"generation\":1,\"type\":\"stop\"}",
+       {1, "caf\xc3\xa9\x7f", 1, CommandBody::Stop{}}},
+  };
+  for (const Case& c : cases) {
     json::BufferedTape tape;
-    json::BufferedTape general_tape;
-    const auto compact = read_command(text, tape);
-    const auto general = read_command("{ " + text.substr(1), general_tape);
-    ASSERT_EQ(compact.ok(), general.ok()) << text;
-    if (compact.ok()) {
-      EXPECT_EQ(*compact, *general) << text;
-    } else {
-      EXPECT_EQ(compact.error().message(), general.error().message()) << text;
-    }
+    auto command = read_command(c.text, tape);
+    ASSERT_TRUE(command.ok()) << c.text << ": " << command.error().display();
+    EXPECT_EQ(*command, c.command) << c.text;
   }
 }
 

@@ -5,7 +5,7 @@
 namespace kelvarine::graph {
 namespace {
 
-constexpr std::array<bool, 256> IdentifierBytes() {
+constexpr std::array<bool, 256> identifier_bytes() {
   std::array<bool, 256> table{};
   for (int c = 'A'; c <= 'Z'; ++c) table[static_cast<std::size_t>(c)] = true;
   for (int c = 'a'; c <= 'z'; ++c) table[static_cast<std::size_t>(c)] = true;
@@ -14,7 +14,7 @@ constexpr std::array<bool, 256> IdentifierBytes() {
   return table;
 }
 
-constexpr std::array<bool, 256> kIdentifierBytes = IdentifierBytes();
+constexpr std::array<bool, 256> kIdentifierBytes = identifier_bytes();
 
 }  // namespace
 

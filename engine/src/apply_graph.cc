@@ -1,17 +1,17 @@
-#include "graph/apply_graph.h"
+#include "apply_graph.h"
 
 #include <utility>
 
 #include "graph/graph.h"
 
-namespace kelvarine::graph {
+namespace kelvarine {
 
-ResponseBody apply_graph(EngineState& state, json::JsonValue graph, std::uint64_t generation) {
+ResponseBody apply_graph(EngineState& state, json::JsonValue document, std::uint64_t generation) {
   {
     // The graph lives only for the checks.
-    Result<Graph, json::Error> read = Graph::from_json(std::move(graph));
+    Result<graph::Graph, json::Error> read = graph::Graph::from_json(std::move(document));
     if (!read) return Fault::invalid_graph(std::move(read).error().message());
-    if (Result<void, GraphError> valid = read->validate(); !valid) {
+    if (Result<void, graph::GraphError> valid = read->validate(); !valid) {
       return Fault::invalid_graph(valid.error().fmt());
     }
   }
@@ -20,4 +20,4 @@ ResponseBody apply_graph(EngineState& state, json::JsonValue graph, std::uint64_
   return body::GraphApplied{};
 }
 
-}  // namespace kelvarine::graph
+}  // namespace kelvarine

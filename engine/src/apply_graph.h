@@ -5,9 +5,10 @@
 // Answers `GraphApplied`, or the fault "invalid-graph" (with the reading
 // error's message or the validation error's display text) or
 // "stale-generation". Only a `GraphApplied` changes the state, and then only
-// `lastGeneration`. The graph value is consumed and nothing of it is kept.
-#ifndef KELVARINE_GRAPH_APPLY_GRAPH_H_
-#define KELVARINE_GRAPH_APPLY_GRAPH_H_
+// `lastGeneration`. `document`, the graph value, is consumed and nothing of
+// it is kept.
+#ifndef KELVARINE_APPLY_GRAPH_H_
+#define KELVARINE_APPLY_GRAPH_H_
 
 #include <cstdint>
 
@@ -15,10 +16,10 @@
 #include "json/json_value.h"
 #include "response.h"
 
-namespace kelvarine::graph {
+namespace kelvarine {
 
-ResponseBody apply_graph(EngineState& state, json::JsonValue graph, std::uint64_t generation);
+ResponseBody apply_graph(EngineState& state, json::JsonValue document, std::uint64_t generation);
 
-}  // namespace kelvarine::graph
+}  // namespace kelvarine
 
-#endif  // KELVARINE_GRAPH_APPLY_GRAPH_H_
+#endif  // KELVARINE_APPLY_GRAPH_H_
