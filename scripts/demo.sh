@@ -7,16 +7,18 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build_dir=build/default
+# The build of the programs and the plug-in alone: no test libraries needed.
+build_dir=build/programs
 bin_dir=${build_dir}/bin
 
-# Builds the three programs and the plug-in, showing the build as it goes;
-# a failing build shows the compiler's errors and ends the script.
+# Installs what the build lacks, then builds the three programs and the
+# plug-in, showing the build as it goes; a failing build shows the compiler's
+# errors and ends the script.
 build() {
+  scripts/install-packages.sh cmake make g++ pkg-config libicu-dev perl
   echo "== building the programs and the plug-in (${build_dir}) =="
-  cmake --preset default
-  cmake --build --preset default -j "$(nproc 2>/dev/null || echo 4)" \
-    --target kelvarine-engine dortalune-native-sink dortalune-helper DortaluneAudio
+  cmake --preset programs
+  cmake --build --preset programs -j "$(nproc 2>/dev/null || echo 4)"
   echo "Built kelvarine-engine, dortalune-native-sink and dortalune-helper in ${bin_dir}."
 }
 

@@ -133,11 +133,12 @@ TEST(JsonValue, KeysSharingLongPrefixesOrLikePaddingKeepByteOrder) {
     return out;
   };
   for (std::size_t i = ascending.size(); i-- > 0;) {
-    text += "\"" + escaped(ascending[i]) + "\":" + std::to_string(i) + ",";
+    text.append("\"").append(escaped(ascending[i])).append("\":");
+    text.append(std::to_string(i)).append(",");
   }
   for (std::size_t i = 0; i < ascending.size(); ++i) {
-    text += "\"" + escaped(ascending[i]) + "\":" + std::to_string(100 + i);
-    text += i + 1 < ascending.size() ? "," : "}";
+    text.append("\"").append(escaped(ascending[i])).append("\":");
+    text.append(std::to_string(100 + i)).append(i + 1 < ascending.size() ? "," : "}");
   }
   auto value = read_json_value(text);
   ASSERT_TRUE(value.ok()) << value.error().display();
