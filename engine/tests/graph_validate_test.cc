@@ -178,6 +178,8 @@ TEST(GraphValidate, EffectsAndVirtualEndpoints) {
   five_then_bad.push_back(node("x", NodeKind::effect));
   std::vector<Node> five_last_bad = four;
   five_last_bad.push_back(endpoint("v5", "e1"));
+  Node mix_with_endpoint = node("m", NodeKind::mixBus);
+  mix_with_endpoint.endpointId = "e";
   check({
       {"effect node with effect", graph({effect("fx", EffectKind::polarity)}), ""},
       {"effect node without effect", graph({node("fx", NodeKind::effect)}), kEffect},
@@ -195,6 +197,10 @@ TEST(GraphValidate, EffectsAndVirtualEndpoints) {
       {"65-byte endpoint id", graph({endpoint("v", std::string(65, 'e'))}), kEndpoint},
       {"endpoint id with a space", graph({endpoint("v", "e 1")}), kEndpoint},
       {"repeated endpoint id", graph({endpoint("v1", "e"), endpoint("v2", "e")}), kEndpoint},
+      {"first endpoint's other faults come before a repeated id",
+       graph({with_effect(endpoint("v1", "e"), EffectKind::gain), endpoint("v2", "e")}), kEffect},
+      {"a mix bus's endpoint id is not published",
+       graph({mix_with_endpoint, endpoint("v", "e")}), ""},
       {"malformed endpoint id on a mix bus", graph({mix_bad_endpoint}), ""},
       {"four endpoints", graph(four), ""},
       {"five endpoints", graph(five), "published endpoint limit exceeded"},
