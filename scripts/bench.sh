@@ -93,7 +93,7 @@ echo "== kelvarine_pipe_bench: the engine's pipes beside a framed echo loop =="
 
 echo
 echo "== kelvarine_decoder_memory_bench: peak memory of one maximal frame beside its size =="
-for shape in arrays numbers objects strings graph-arrays graph-numbers graph-members; do
+for shape in arrays numbers objects strings graph-arrays graph-numbers graph-objects graph-members; do
   "${bin_dir}/kelvarine_decoder_memory_bench" "${shape}" | sed 's/^/  /'
 done
 

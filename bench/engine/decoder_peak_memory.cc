@@ -5,8 +5,9 @@
 //   numbers   {"extra":[0,0,...]}            many scalars
 //   objects   {"extra":[{},{},...]}
 //   strings   {"extra":["","",...]}
-//   graph-arrays / graph-numbers / graph-members: the same inside the graph
-//   of a "configureGraph", which is also built into a value tree.
+//   graph-arrays / graph-numbers / graph-objects / graph-members: the same
+//   inside the graph of a "configureGraph", which is also built into a value
+//   tree.
 // Usage: kelvarine_decoder_memory_bench SHAPE
 #include <sys/resource.h>
 
