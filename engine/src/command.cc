@@ -29,12 +29,13 @@ Result<CommandType, json::Error> read_type(const json::BufferedValue& value) {
 }
 
 // A unit body: "payload" absent or null.
+template <class Unit>
 Result<CommandBody, json::Error> read_unit(const json::BufferedValue* payload,
-                                           std::string_view expectation, CommandBody body) {
+                                           std::string_view expectation) {
   if (payload != nullptr && !payload->is_null()) {
     return fail(json::Error::invalid_type(json::describe(*payload), expectation));
   }
-  return body;
+  return CommandBody(Unit{});
 }
 
 // A record body: "payload" an object whose member `field` is read by
@@ -86,12 +87,11 @@ Result<CommandBody, json::Error> read_payload(CommandType type,
                            return CommandBody(CommandBody::Start{*read});
                          });
     case CommandType::kStop:
-      return read_unit(payload, "unit variant CommandBody::Stop", CommandBody::Stop{});
+      return read_unit<CommandBody::Stop>(payload, "unit variant CommandBody::Stop");
     case CommandType::kGetSnapshot:
-      return read_unit(payload, "unit variant CommandBody::GetSnapshot",
-                       CommandBody::GetSnapshot{});
+      return read_unit<CommandBody::GetSnapshot>(payload, "unit variant CommandBody::GetSnapshot");
     case CommandType::kShutdown:
-      return read_unit(payload, "unit variant CommandBody::Shutdown", CommandBody::Shutdown{});
+      return read_unit<CommandBody::Shutdown>(payload, "unit variant CommandBody::Shutdown");
   }
   return fail(json::Error::missing_field(kTypeKey));
 }
@@ -117,26 +117,29 @@ Result<CommandBody, json::Error> CommandBody::read(const json::BufferedValue& re
     }
   }
   if (count == 0) return fail(json::Error::missing_field(kTypeKey));
-  std::optional<CommandBody> body;
+  const json::BufferedMember* type_member = &first;
+  const json::BufferedValue* payload = nullptr;
   if (first.key == kTypeKey) {
-    auto type = read_type(first.value);
-    if (!type) return fail(std::move(type).error());
-    if (count == 1) return read_payload(*type, nullptr);
-    if (second.key == kTypeKey) return fail(json::Error::duplicate_field(kTypeKey));
-    auto read = read_payload(*type, &second.value);
-    if (!read) return fail(std::move(read).error());
-    body = std::move(read).value();
+    if (count > 1) {
+      if (second.key == kTypeKey) {
+        // The repeat is found once the first "type" has been read.
+        auto type = read_type(first.value);
+        if (!type) return fail(std::move(type).error());
+        return fail(json::Error::duplicate_field(kTypeKey));
+      }
+      payload = &second.value;
+    }
   } else {
     if (count == 1) return fail(json::Error::missing_field(kTypeKey));
     if (second.key == kPayloadKey) return fail(json::Error::duplicate_field(kPayloadKey));
-    auto type = read_type(second.value);
-    if (!type) return fail(std::move(type).error());
-    auto read = read_payload(*type, &first.value);
-    if (!read) return fail(std::move(read).error());
-    body = std::move(read).value();
+    type_member = &second;
+    payload = &first.value;
   }
-  if (count == 3) return fail(json::Error::duplicate_field(third));
-  return std::move(*body);
+  auto type = read_type(type_member->value);
+  if (!type) return fail(std::move(type).error());
+  auto body = read_payload(*type, payload);
+  if (!body || count < 3) return body;
+  return fail(json::Error::duplicate_field(third));
 }
 
 }  // namespace kelvarine

@@ -63,9 +63,12 @@ Result<std::uint64_t, Error> integer_field(const BufferedValue& value, std::uint
   return fail(Error::invalid_type(json::describe(value), expectation));
 }
 
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
 class EnvelopeReader {
  public:
-  EnvelopeReader(std::string_view text, json::BufferedTape& tape) : reader_(text, tape) {}
+  EnvelopeReader(std::string_view text, json::BufferedTape& tape)
+      : reader_(text, tape), tape_(tape) {}
 
   Result<Command, Error> read() {
     reader_.skip_whitespace();
@@ -73,24 +76,26 @@ class EnvelopeReader {
     if (reader_.peek() != '{') return not_an_object();
     if (!reader_.enter()) return fail(reader_.error());
     reader_.advance();
-    const std::uint32_t rest = reader_.tape().open(ValueKind::kObject);
-    if (!read_members()) return fail(members_error());
-    reader_.tape().close(rest, other_members_);
+    // The tape holds the object of the other members, in text order.
+    const std::uint32_t rest = tape_.open(ValueKind::kObject);
+    Command command;
+    if (!read_members(command)) return fail(members_error());
+    tape_.close(rest, other_members_);
     const std::size_t close = reader_.offset();
 
-    if (!protocol_version_) return at(Error::missing_field(kProtocolVersionKey), close);
-    if (!request_id_) return at(Error::missing_field(kRequestIdKey), close);
-    if (!generation_) return at(Error::missing_field(kGenerationKey), close);
+    if (!seen(Field::kProtocolVersion)) {
+      return at(Error::missing_field(kProtocolVersionKey), close);
+    }
+    if (!seen(Field::kRequestId)) return at(Error::missing_field(kRequestIdKey), close);
+    if (!seen(Field::kGeneration)) return at(Error::missing_field(kGenerationKey), close);
 
-    // The tape now holds the object of the other members, in text order.
-    auto body = CommandBody::read(BufferedValue(&reader_.tape(), rest));
+    auto body = CommandBody::read(BufferedValue(&tape_, rest));
     if (!body) return at(std::move(body).error(), close);
+    command.body = std::move(body).value();
 
     reader_.skip_whitespace();
     if (!reader_.at_end()) return syntax(Syntax::kTrailingCharacters, reader_.offset() + 1);
-
-    return Command{static_cast<std::uint32_t>(*protocol_version_), std::move(*request_id_),
-                   *generation_, std::move(body).value()};
+    return command;
   }
 
  private:
@@ -109,38 +114,37 @@ class EnvelopeReader {
                 reader_.offset());
     }
     if (!reader_.read_value()) return fail(reader_.error());
-    return at(
-        Error::invalid_type(json::describe(BufferedValue(&reader_.tape(), 0)), kCommandExpectation),
-        reader_.offset());
+    return at(Error::invalid_type(json::describe(BufferedValue(&tape_, 0)), kCommandExpectation),
+              reader_.offset());
   }
 
-  // Reads the members up to and including the closing brace. False when the
-  // reader holds a syntax error or `error_` an envelope error.
-  bool read_members() {
+  // Reads the members up to and including the closing brace: the envelope's
+  // into `command`, every other one onto the tape. False when the reader
+  // holds a syntax error or `envelope_error_` an envelope error.
+  bool read_members(Command& command) {
     reader_.skip_whitespace();
     if (reader_.at_end()) return reader_.fail(Syntax::kEofWhileParsingObject, reader_.offset());
     if (reader_.peek() == '}') {
       reader_.advance();
       return true;
     }
-    json::BufferedTape& tape = reader_.tape();
     for (;;) {
       if (reader_.peek() != '"') return reader_.fail_here(Syntax::kKeyMustBeAString);
-      const std::uint32_t key = tape.node_count();
-      if (!reader_.read_string()) return false;
-      const Field field = field_of(tape.text_of(tape.node(key)));
+      json::BufferedNode key;
+      if (!reader_.read_string(key)) return false;
+      const Field field = field_of(tape_.text_of(key));
       reader_.skip_whitespace();
-      if (field != Field::kOther) {
-        tape.truncate(key);
-        if (seen(field)) return envelope_error(Error::duplicate_field(key_of(field)), reader_.offset());
+      if (field != Field::kOther && seen(field)) {
+        return envelope_error(Error::duplicate_field(key_of(field)), reader_.offset());
       }
       if (reader_.at_end()) return reader_.fail(Syntax::kEofWhileParsingObject, reader_.offset());
       if (reader_.peek() != ':') return reader_.fail_here(Syntax::kExpectedColon);
       reader_.advance();
       if (field == Field::kOther) {
+        tape_.add(key);
         if (!reader_.read_value()) return false;
         ++other_members_;
-      } else if (!read_field(field)) {
+      } else if (!read_field(field, command)) {
         return false;
       }
       reader_.skip_whitespace();
@@ -160,19 +164,10 @@ class EnvelopeReader {
     return true;
   }
 
-  bool seen(Field field) const {
-    switch (field) {
-      case Field::kProtocolVersion:
-        return protocol_version_.has_value();
-      case Field::kRequestId:
-        return request_id_.has_value();
-      default:
-        return generation_.has_value();
-    }
-  }
+  bool seen(Field field) const { return (seen_ & (1u << static_cast<unsigned>(field))) != 0; }
 
-  // Reads the value of an envelope field; the tape keeps nothing of it.
-  bool read_field(Field field) {
+  // Reads the value of an envelope field into `command`.
+  bool read_field(Field field, Command& command) {
     reader_.skip_whitespace();
     if (reader_.at_end()) return reader_.fail(Syntax::kEofWhileParsingValue, reader_.offset());
     const char first = reader_.peek();
@@ -182,26 +177,49 @@ class EnvelopeReader {
                               expectation_of(field)),
           reader_.offset());
     }
-    json::BufferedTape& tape = reader_.tape();
-    const std::uint32_t node = tape.node_count();
-    if (!reader_.read_value()) return false;
-    const BufferedValue value(&tape, node);
-    if (field == Field::kRequestId) {
-      if (!value.is_text()) {
-        return envelope_error(Error::invalid_type(json::describe(value), expectation_of(field)),
-                              reader_.offset());
-      }
-      request_id_.emplace(value.as_text());
+    // Strings and numbers are read beside the tape; anything else is never a
+    // field's value, and is read onto the tape only to be described.
+    json::BufferedNode node;
+    if (first == '"') {
+      if (!reader_.read_string(node)) return false;
+    } else if (first == '-' || is_digit(first)) {
+      if (!reader_.read_number(node)) return false;
     } else {
-      const std::uint64_t max = field == Field::kProtocolVersion
-                                    ? std::numeric_limits<std::uint32_t>::max()
-                                    : std::numeric_limits<std::uint64_t>::max();
-      auto number = integer_field(value, max, expectation_of(field));
-      if (!number) return envelope_error(std::move(number).error(), reader_.offset());
-      (field == Field::kProtocolVersion ? protocol_version_ : generation_) = *number;
+      if (!reader_.read_value()) return false;
+      node = tape_.node(tape_.node_count() - 1);
     }
-    tape.truncate(node);
+    seen_ |= 1u << static_cast<unsigned>(field);
+    if (field == Field::kRequestId) {
+      if (node.kind != ValueKind::kText) return field_error(field, node);
+      command.requestId.assign(tape_.text_of(node));
+      return true;
+    }
+    if (node.kind != ValueKind::kNumber || node.number == NumberKind::kFloat) {
+      return field_error(field, node);
+    }
+    if (field == Field::kGeneration) {
+      if (node.number == NumberKind::kSigned) return field_error(field, node);
+      command.generation = node.data;
+      return true;
+    }
+    if (node.number == NumberKind::kSigned || node.data > std::numeric_limits<std::uint32_t>::max()) {
+      return field_error(field, node);
+    }
+    command.protocolVersion = static_cast<std::uint32_t>(node.data);
     return true;
+  }
+
+  // Records the error of a value that does not suit its envelope field.
+  bool field_error(Field field, const json::BufferedNode& node) {
+    tape_.add(node);
+    const BufferedValue value(&tape_, tape_.node_count() - 1);
+    const std::uint64_t max = field == Field::kProtocolVersion
+                                  ? std::numeric_limits<std::uint32_t>::max()
+                                  : std::numeric_limits<std::uint64_t>::max();
+    Error error = field == Field::kRequestId
+                      ? Error::invalid_type(json::describe(value), expectation_of(field))
+                      : integer_field(value, max, expectation_of(field)).error();
+    return envelope_error(std::move(error), reader_.offset());
   }
 
   // Records an error about an envelope field, positioned; returns false.
@@ -214,10 +232,9 @@ class EnvelopeReader {
   Error members_error() const { return envelope_error_ ? *envelope_error_ : reader_.error(); }
 
   TextReader reader_;
+  json::BufferedTape& tape_;
   std::uint32_t other_members_ = 0;
-  std::optional<std::uint64_t> protocol_version_;
-  std::optional<std::string> request_id_;
-  std::optional<std::uint64_t> generation_;
+  unsigned seen_ = 0;  // a bit for each envelope field read
   std::optional<Error> envelope_error_;
 };
 

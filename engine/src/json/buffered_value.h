@@ -36,6 +36,30 @@ struct BufferedNode {
   bool scratch;
   std::uint32_t size;
   std::uint64_t data;
+
+  static BufferedNode null() { return {ValueKind::kNull, NumberKind::kUnsigned, false, 0, 0}; }
+  static BufferedNode boolean(bool v) {
+    return {ValueKind::kBoolean, NumberKind::kUnsigned, false, 0, v ? 1u : 0u};
+  }
+  static BufferedNode unsigned_number(std::uint64_t v) {
+    return {ValueKind::kNumber, NumberKind::kUnsigned, false, 0, v};
+  }
+  static BufferedNode signed_number(std::int64_t v) {
+    return {ValueKind::kNumber, NumberKind::kSigned, false, 0, static_cast<std::uint64_t>(v)};
+  }
+  static BufferedNode float_number(double v) {
+    return {ValueKind::kNumber, NumberKind::kFloat, false, 0, std::bit_cast<std::uint64_t>(v)};
+  }
+  // A text that stands unescaped at [offset, offset + length) of the source.
+  static BufferedNode source_text(std::size_t offset, std::size_t length) {
+    return {ValueKind::kText, NumberKind::kUnsigned, false, static_cast<std::uint32_t>(length),
+            offset};
+  }
+  // A decoded text at [offset, offset + length) of the scratch area.
+  static BufferedNode scratch_text(std::size_t offset, std::size_t length) {
+    return {ValueKind::kText, NumberKind::kUnsigned, true, static_cast<std::uint32_t>(length),
+            offset};
+  }
 };
 
 class BufferedTape {
@@ -56,31 +80,8 @@ class BufferedTape {
   }
 
   // Building, in document order.
-  void add_null() { nodes_.push_back({ValueKind::kNull, NumberKind::kUnsigned, false, 0, 0}); }
-  void add_bool(bool v) {
-    nodes_.push_back({ValueKind::kBoolean, NumberKind::kUnsigned, false, 0, v ? 1u : 0u});
-  }
-  void add_unsigned(std::uint64_t v) {
-    nodes_.push_back({ValueKind::kNumber, NumberKind::kUnsigned, false, 0, v});
-  }
-  void add_signed(std::int64_t v) {
-    nodes_.push_back(
-        {ValueKind::kNumber, NumberKind::kSigned, false, 0, static_cast<std::uint64_t>(v)});
-  }
-  void add_float(double v) {
-    nodes_.push_back(
-        {ValueKind::kNumber, NumberKind::kFloat, false, 0, std::bit_cast<std::uint64_t>(v)});
-  }
-  // A text that stands unescaped at [offset, offset + length) of the source.
-  void add_source_text(std::size_t offset, std::size_t length) {
-    nodes_.push_back({ValueKind::kText, NumberKind::kUnsigned, false,
-                      static_cast<std::uint32_t>(length), offset});
-  }
-  // A decoded text: the bytes appended to `scratch()` since `scratch_start`.
-  void add_scratch_text(std::size_t scratch_start) {
-    nodes_.push_back({ValueKind::kText, NumberKind::kUnsigned, true,
-                      static_cast<std::uint32_t>(scratch_.size() - scratch_start), scratch_start});
-  }
+  void add(const BufferedNode& node) { nodes_.push_back(node); }
+  // Where decoded texts are built (see `BufferedNode::scratch_text`).
   std::string& scratch() { return scratch_; }
   // Opens an array or object; returns its index for `close`.
   std::uint32_t open(ValueKind kind) {
@@ -91,9 +92,6 @@ class BufferedTape {
     nodes_[index].size = count;
     nodes_[index].data = nodes_.size();
   }
-  // Drops every node from `index` on (a value that failed to read).
-  void truncate(std::uint32_t index) { nodes_.resize(index); }
-
   std::uint32_t next_sibling(std::uint32_t index) const {
     const BufferedNode& n = nodes_[index];
     return n.kind == ValueKind::kArray || n.kind == ValueKind::kObject

@@ -143,8 +143,12 @@ bool TextReader::read_value() {
       return read_object();
     case '[':
       return read_array();
-    case '"':
-      return read_string();
+    case '"': {
+      BufferedNode node;
+      if (!read_string(node)) return false;
+      tape_.add(node);
+      return true;
+    }
     case 'n':
     case 't':
     case 'f':
@@ -159,8 +163,12 @@ bool TextReader::read_value() {
     case '6':
     case '7':
     case '8':
-    case '9':
-      return read_number();
+    case '9': {
+      BufferedNode node;
+      if (!read_number(node)) return false;
+      tape_.add(node);
+      return true;
+    }
     default:
       return fail_here(Syntax::kExpectedValue);
   }
@@ -179,11 +187,7 @@ bool TextReader::read_literal() {
       if (*cur_ != word[i]) return fail_here(Syntax::kExpectedIdent);
     }
   }
-  if (first == 'n') {
-    tape_.add_null();
-  } else {
-    tape_.add_bool(first == 't');
-  }
+  tape_.add(first == 'n' ? BufferedNode::null() : BufferedNode::boolean(first == 't'));
   return true;
 }
 
@@ -227,7 +231,9 @@ bool TextReader::read_object() {
   if (*cur_ != '}') {
     for (;;) {
       if (*cur_ != '"') return fail_here(Syntax::kKeyMustBeAString);
-      if (!read_string()) return false;
+      BufferedNode key;
+      if (!read_string(key)) return false;
+      tape_.add(key);
       skip_whitespace();
       if (cur_ == end_) return fail(Syntax::kEofWhileParsingObject, offset());
       if (*cur_ != ':') return fail_here(Syntax::kExpectedColon);
@@ -253,20 +259,20 @@ bool TextReader::read_object() {
   return true;
 }
 
-bool TextReader::read_string() {
+bool TextReader::read_string(BufferedNode& node) {
   // Most strings are one plain run up to the closing quote.
   const char* const start = cur_ + 1;
   const char* const stop = find_string_stop(start, end_);
   if (stop != end_ && *stop == '"') {
-    tape_.add_source_text(static_cast<std::size_t>(start - begin_),
-                          static_cast<std::size_t>(stop - start));
+    node = BufferedNode::source_text(static_cast<std::size_t>(start - begin_),
+                                     static_cast<std::size_t>(stop - start));
     cur_ = stop + 1;
     return true;
   }
-  return read_string_from(stop);
+  return read_string_from(stop, node);
 }
 
-bool TextReader::read_string_from(const char* stop) {
+bool TextReader::read_string_from(const char* stop, BufferedNode& node) {
   const char* p = stop;
   const char* const end = end_;
   const char* const start = cur_ + 1;
@@ -285,11 +291,12 @@ bool TextReader::read_string_from(const char* stop) {
       cur_ = p;
       if (bad_utf8) return fail_here(Syntax::kInvalidUnicodeCodePoint);
       if (decoded) {
-        tape_.scratch().append(run, p);
-        tape_.add_scratch_text(scratch_start);
+        std::string& scratch = tape_.scratch();
+        scratch.append(run, p);
+        node = BufferedNode::scratch_text(scratch_start, scratch.size() - scratch_start);
       } else {
-        tape_.add_source_text(static_cast<std::size_t>(start - begin_),
-                              static_cast<std::size_t>(p - start));
+        node = BufferedNode::source_text(static_cast<std::size_t>(start - begin_),
+                                         static_cast<std::size_t>(p - start));
       }
       cur_ = p + 1;
       return true;
@@ -395,7 +402,7 @@ bool TextReader::read_escape(std::string& out) {
   return true;
 }
 
-bool TextReader::read_number() {
+bool TextReader::read_number(BufferedNode& node) {
   const char* start = cur_;
   const bool negative = *cur_ == '-';
   if (negative) {
@@ -438,19 +445,19 @@ bool TextReader::read_number() {
   if (!has_fraction && !has_exponent) {
     if (!overflow) {
       if (!negative) {
-        tape_.add_unsigned(value);
+        node = BufferedNode::unsigned_number(value);
         return true;
       }
       if (value == 0) {
-        tape_.add_float(-0.0);
+        node = BufferedNode::float_number(-0.0);
         return true;
       }
       if (value <= (1ull << 63)) {
-        tape_.add_signed(static_cast<std::int64_t>(0 - value));
+        node = BufferedNode::signed_number(static_cast<std::int64_t>(0 - value));
         return true;
       }
     }
-    return finish_float(start, negative, 0, 0, false);
+    return finish_float(start, negative, 0, 0, false, node);
   }
   // Significand and decimal exponent for the exact fast path.
   std::uint64_t mantissa = value;
@@ -491,7 +498,7 @@ bool TextReader::read_number() {
         const bool zero_significand = !overflow && mantissa == 0;
         if (!zero_significand && !exp_negative) return fail(Syntax::kNumberOutOfRange, offset());
         while (cur_ != end_ && is_digit(*cur_)) ++cur_;
-        tape_.add_float(negative ? -0.0 : 0.0);
+        node = BufferedNode::float_number(negative ? -0.0 : 0.0);
         return true;
       }
     }
@@ -499,15 +506,15 @@ bool TextReader::read_number() {
     const std::int64_t shifted = exponent10 + (exp_negative ? -exp : exp);
     exponent10 = static_cast<int>(std::clamp<std::int64_t>(shifted, -100000, 100000));
   }
-  return finish_float(start, negative, mantissa, exponent10, exact);
+  return finish_float(start, negative, mantissa, exponent10, exact, node);
 }
 
 bool TextReader::finish_float(const char* start, bool negative, std::uint64_t mantissa,
-                              int exponent10, bool exact) {
+                              int exponent10, bool exact, BufferedNode& node) {
   if (exact && mantissa <= (1ull << 53) && exponent10 >= -22 && exponent10 <= 22) {
     double value = static_cast<double>(mantissa);
     value = exponent10 < 0 ? value / kExactPowers[-exponent10] : value * kExactPowers[exponent10];
-    tape_.add_float(negative ? -value : value);
+    node = BufferedNode::float_number(negative ? -value : value);
     return true;
   }
   // Every other number: the C library's correctly rounded conversion, on a
@@ -517,7 +524,7 @@ bool TextReader::finish_float(const char* start, bool negative, std::uint64_t ma
   const std::string text(start, cur_);
   const double value = std::strtod(text.c_str(), nullptr);
   if (std::isinf(value)) return fail(Syntax::kNumberOutOfRange, offset());
-  tape_.add_float(value);
+  node = BufferedNode::float_number(value);
   return true;
 }
 

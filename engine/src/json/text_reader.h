@@ -55,20 +55,22 @@ class TextReader {
   char peek() const { return *cur_; }
   void advance() { ++cur_; }
   void skip_whitespace() {
-    while (cur_ != end_ && is_whitespace(*cur_)) ++cur_;
+    // Every whitespace byte is at most a space; most bytes met here are not.
+    while (cur_ != end_ && static_cast<unsigned char>(*cur_) <= ' ' && is_whitespace(*cur_)) ++cur_;
   }
 
-  // Each of these reads at the cursor and appends what it read to the tape.
-  // On failure it returns false and the reader holds the syntax error.
+  // Each of these reads at the cursor. On failure it returns false and the
+  // reader holds the syntax error.
   //
-  // One value of any kind, after optional whitespace.
+  // One value of any kind, after optional whitespace, appended to the tape.
   bool read_value();
-  // A string; precondition: the cursor is at its opening quote.
-  bool read_string();
-  // A number; precondition: the cursor is at a minus sign or a digit.
-  bool read_number();
-  // A literal; precondition: the cursor is at n, t or f.
-  bool read_literal();
+  // A string into `node`, which the tape does not take; the text of an escaped
+  // string is decoded into the tape's scratch area. Precondition: the cursor
+  // is at the opening quote.
+  bool read_string(BufferedNode& node);
+  // A number into `node`, which the tape does not take. Precondition: the
+  // cursor is at a minus sign or a digit.
+  bool read_number(BufferedNode& node);
 
   // Spends one unit of the nesting budget for the container opening at the
   // cursor; false (with the error held) when the budget is exhausted.
@@ -89,15 +91,16 @@ class TextReader {
   static bool is_whitespace(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 
  private:
+  bool read_literal();
   bool read_array();
   bool read_object();
   // The rest of a string that is not one plain run: `stop` is the first byte
   // after the opening quote that ends a plain run (or the end).
-  [[gnu::noinline]] bool read_string_from(const char* stop);
+  [[gnu::noinline]] bool read_string_from(const char* stop, BufferedNode& node);
   bool read_escape(std::string& out);
   bool read_hex4(std::uint32_t& unit);
   bool finish_float(const char* start, bool negative, std::uint64_t mantissa, int exponent10,
-                    bool exact);
+                    bool exact, BufferedNode& node);
 
   const char* begin_;
   const char* cur_;
