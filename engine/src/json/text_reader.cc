@@ -31,24 +31,23 @@ inline std::uint64_t string_stops(std::uint64_t word) {
   return (zero_quote | zero_backslash | control | word) & kHighs;
 }
 
-// The first byte at or after `p` that ends a plain run of string bytes, or
-// `end`.
-inline const char* find_string_stop(const char* p, const char* end) {
 #if defined(__SSE2__)
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i backslash = _mm_set1_epi8('\\');
-  const __m128i space = _mm_set1_epi8(0x20);
-  while (end - p >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    // Signed compare: bytes 0x00-0x1F and 0x80-0xFF are both below 0x20.
-    const __m128i stops =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
-                     _mm_cmplt_epi8(v, space));
-    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
-    if (mask != 0) return p + std::countr_zero(mask);
-    p += 16;
-  }
+// Bit i of the result is set when byte i of the 16 at `p` ends a plain run.
+inline unsigned block_stops(const char* p) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  // Signed compare: bytes 0x00-0x1F and 0x80-0xFF are both below 0x20.
+  const __m128i stops =
+      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
+                                _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
+                   _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)));
+  return static_cast<unsigned>(_mm_movemask_epi8(stops));
+}
 #endif
+
+// The first byte at or after `p` that ends a plain run of string bytes, or
+// `end`, read eight bytes at a time. Out of line, so that the callers keep
+// their registers for the sixteen-byte scan below.
+[[gnu::noinline]] const char* find_string_stop_by_words(const char* p, const char* end) {
   while (end - p >= 8) {
     std::uint64_t word;
     std::memcpy(&word, p, sizeof word);
@@ -63,6 +62,25 @@ inline const char* find_string_stop(const char* p, const char* end) {
     ++p;
   }
   return p;
+}
+
+// The same, sixteen bytes at a time where SSE2 is there; `begin` is the start
+// of the text.
+inline const char* find_string_stop(const char* p, const char* begin, const char* end) {
+#if defined(__SSE2__)
+  while (end - p >= 16) {
+    const unsigned mask = block_stops(p);
+    if (mask != 0) return p + std::countr_zero(mask);
+    p += 16;
+  }
+  if (p != end && end - begin >= 16) {
+    // The last bytes, as part of the text's final 16-byte block.
+    const char* const block = end - 16;
+    const unsigned mask = block_stops(block) >> (p - block);
+    return mask != 0 ? p + std::countr_zero(mask) : end;
+  }
+#endif
+  return find_string_stop_by_words(p, end);
 }
 
 inline bool is_digit(char c) {
@@ -262,7 +280,7 @@ bool TextReader::read_object() {
 bool TextReader::read_string(BufferedNode& node) {
   // Most strings are one plain run up to the closing quote.
   const char* const start = cur_ + 1;
-  const char* const stop = find_string_stop(start, end_);
+  const char* const stop = find_string_stop(start, begin_, end_);
   if (stop != end_ && *stop == '"') {
     node = BufferedNode::source_text(static_cast<std::size_t>(start - begin_),
                                      static_cast<std::size_t>(stop - start));
@@ -281,7 +299,7 @@ bool TextReader::read_string_from(const char* stop, BufferedNode& node) {
   std::size_t scratch_start = 0;
   const char* run = start;  // first byte not yet copied to the scratch area
   for (;;) {
-    p = find_string_stop(p, end);
+    p = find_string_stop(p, begin_, end);
     if (p == end) {
       cur_ = p;
       return fail(Syntax::kEofWhileParsingString, offset());
@@ -440,9 +458,7 @@ bool TextReader::read_number(BufferedNode& node) {
   } else {
     return fail_here(Syntax::kInvalidNumber);
   }
-  const bool has_fraction = cur_ != end_ && *cur_ == '.';
-  const bool has_exponent = cur_ != end_ && (*cur_ == 'e' || *cur_ == 'E');
-  if (!has_fraction && !has_exponent) {
+  if (cur_ == end_ || (*cur_ != '.' && *cur_ != 'e' && *cur_ != 'E')) {
     if (!overflow) {
       if (!negative) {
         node = BufferedNode::unsigned_number(value);
@@ -459,11 +475,17 @@ bool TextReader::read_number(BufferedNode& node) {
     }
     return finish_float(start, negative, 0, 0, false, node);
   }
+  return read_fraction_and_exponent(start, negative, value, overflow, node);
+}
+
+bool TextReader::read_fraction_and_exponent(const char* start, bool negative,
+                                            std::uint64_t integer, bool overflow,
+                                            BufferedNode& node) {
   // Significand and decimal exponent for the exact fast path.
-  std::uint64_t mantissa = value;
+  std::uint64_t mantissa = integer;
   bool exact = !overflow;
   int exponent10 = 0;
-  if (has_fraction) {
+  if (*cur_ == '.') {
     ++cur_;
     if (cur_ == end_) return fail(Syntax::kEofWhileParsingValue, offset());
     if (!is_digit(*cur_)) return fail_here(Syntax::kInvalidNumber);

@@ -99,6 +99,11 @@ class TextReader {
   [[gnu::noinline]] bool read_string_from(const char* stop, BufferedNode& node);
   bool read_escape(std::string& out);
   bool read_hex4(std::uint32_t& unit);
+  // The rest of a number from its fraction or exponent on: `integer` is the
+  // integer part's value (`overflow` when it passed 64 bits).
+  [[gnu::noinline]] bool read_fraction_and_exponent(const char* start, bool negative,
+                                                    std::uint64_t integer, bool overflow,
+                                                    BufferedNode& node);
   bool finish_float(const char* start, bool negative, std::uint64_t mantissa, int exponent10,
                     bool exact, BufferedNode& node);
 
