@@ -122,24 +122,16 @@ class EnvelopeReader {
   // into `command`, every other one onto the tape. False when the reader
   // holds a syntax error or `envelope_error_` an envelope error.
   bool read_members(Command& command) {
-    reader_.skip_whitespace();
-    if (reader_.at_end()) return reader_.fail(Syntax::kEofWhileParsingObject, reader_.offset());
-    if (reader_.peek() == '}') {
-      reader_.advance();
-      return true;
-    }
-    for (;;) {
-      if (reader_.peek() != '"') return reader_.fail_here(Syntax::kKeyMustBeAString);
+    bool more;
+    if (!reader_.begin_members(more)) return false;
+    while (more) {
       json::BufferedNode key;
-      if (!reader_.read_string(key)) return false;
+      if (!reader_.read_key(key)) return false;
       const Field field = field_of(tape_.text_of(key));
-      reader_.skip_whitespace();
       if (field != Field::kOther && seen(field)) {
         return envelope_error(Error::duplicate_field(key_of(field)), reader_.offset());
       }
-      if (reader_.at_end()) return reader_.fail(Syntax::kEofWhileParsingObject, reader_.offset());
-      if (reader_.peek() != ':') return reader_.fail_here(Syntax::kExpectedColon);
-      reader_.advance();
+      if (!reader_.read_colon()) return false;
       if (field == Field::kOther) {
         tape_.add(key);
         if (!reader_.read_value()) return false;
@@ -147,19 +139,8 @@ class EnvelopeReader {
       } else if (!read_field(field, command)) {
         return false;
       }
-      reader_.skip_whitespace();
-      if (reader_.at_end()) return reader_.fail(Syntax::kEofWhileParsingObject, reader_.offset());
-      if (reader_.peek() == ',') {
-        reader_.advance();
-        reader_.skip_whitespace();
-        if (reader_.at_end()) return reader_.fail(Syntax::kEofWhileParsingValue, reader_.offset());
-        if (reader_.peek() == '}') return reader_.fail_here(Syntax::kTrailingComma);
-        continue;
-      }
-      if (reader_.peek() == '}') break;
-      return reader_.fail_here(Syntax::kExpectedObjectCommaOrEnd);
+      if (!reader_.end_member(more)) return false;
     }
-    reader_.advance();
     reader_.leave();
     return true;
   }

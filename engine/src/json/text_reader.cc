@@ -244,34 +244,16 @@ bool TextReader::read_object() {
   const std::uint32_t index = tape_.open(ValueKind::kObject);
   ++cur_;
   std::uint32_t count = 0;
-  skip_whitespace();
-  if (cur_ == end_) return fail(Syntax::kEofWhileParsingObject, offset());
-  if (*cur_ != '}') {
-    for (;;) {
-      if (*cur_ != '"') return fail_here(Syntax::kKeyMustBeAString);
-      BufferedNode key;
-      if (!read_string(key)) return false;
-      tape_.add(key);
-      skip_whitespace();
-      if (cur_ == end_) return fail(Syntax::kEofWhileParsingObject, offset());
-      if (*cur_ != ':') return fail_here(Syntax::kExpectedColon);
-      ++cur_;
-      if (!read_value()) return false;
-      ++count;
-      skip_whitespace();
-      if (cur_ == end_) return fail(Syntax::kEofWhileParsingObject, offset());
-      if (*cur_ == ',') {
-        ++cur_;
-        skip_whitespace();
-        if (cur_ == end_) return fail(Syntax::kEofWhileParsingValue, offset());
-        if (*cur_ == '}') return fail_here(Syntax::kTrailingComma);
-        continue;
-      }
-      if (*cur_ == '}') break;
-      return fail_here(Syntax::kExpectedObjectCommaOrEnd);
-    }
+  bool more;
+  if (!begin_members(more)) return false;
+  while (more) {
+    BufferedNode key;
+    if (!read_key(key)) return false;
+    tape_.add(key);
+    if (!read_colon() || !read_value()) return false;
+    ++count;
+    if (!end_member(more)) return false;
   }
-  ++cur_;
   tape_.close(index, count);
   leave();
   return true;

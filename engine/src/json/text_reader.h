@@ -72,6 +72,50 @@ class TextReader {
   // cursor is at a minus sign or a digit.
   bool read_number(BufferedNode& node);
 
+  // The member syntax of an object, for every reader of objects.
+  //
+  // After the opening brace: the whitespace. `more` is false, the closing
+  // brace passed, when the object has no members.
+  bool begin_members(bool& more) {
+    skip_whitespace();
+    if (cur_ == end_) return fail(Syntax::kEofWhileParsingObject, offset());
+    more = *cur_ != '}';
+    if (!more) ++cur_;
+    return true;
+  }
+  // A member's key and the whitespace after it; precondition: not at the end.
+  bool read_key(BufferedNode& key) {
+    if (*cur_ != '"') return fail_here(Syntax::kKeyMustBeAString);
+    if (!read_string(key)) return false;
+    skip_whitespace();
+    return true;
+  }
+  // The colon after a key.
+  bool read_colon() {
+    if (cur_ == end_) return fail(Syntax::kEofWhileParsingObject, offset());
+    if (*cur_ != ':') return fail_here(Syntax::kExpectedColon);
+    ++cur_;
+    return true;
+  }
+  // After a member's value: the whitespace, then a comma and the whitespace
+  // after it (`more` true) or the closing brace, passed (`more` false).
+  bool end_member(bool& more) {
+    skip_whitespace();
+    if (cur_ == end_) return fail(Syntax::kEofWhileParsingObject, offset());
+    if (*cur_ == ',') {
+      ++cur_;
+      skip_whitespace();
+      if (cur_ == end_) return fail(Syntax::kEofWhileParsingValue, offset());
+      if (*cur_ == '}') return fail_here(Syntax::kTrailingComma);
+      more = true;
+      return true;
+    }
+    if (*cur_ != '}') return fail_here(Syntax::kExpectedObjectCommaOrEnd);
+    ++cur_;
+    more = false;
+    return true;
+  }
+
   // Spends one unit of the nesting budget for the container opening at the
   // cursor; false (with the error held) when the budget is exhausted.
   bool enter();
