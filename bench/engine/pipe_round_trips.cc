@@ -155,15 +155,18 @@ double in_process_commands_per_second(const std::string& stream, std::size_t com
   kelvarine::EngineState state;
   std::size_t answered = 0;
   std::size_t json_bytes = 0;
-  // As the engine's loop does: the command list kept from read to read.
+  // As the engine's loop does: the command list kept from read to read, the
+  // answer's buffer from answer to answer.
   std::vector<kelvarine::Command> chunk;
+  std::string json;
   for (std::size_t at = 0; at < stream.size(); at += 8192) {
     auto decoded = decoder.push(std::string_view(stream).substr(at, 8192), chunk);
     if (!decoded) std::abort();
     for (kelvarine::Command& command : chunk) {
       auto outcome = kelvarine::handle_command(state, command, kToken);
-      const std::string json = kelvarine::encode_response(
-          {std::move(command.requestId), command.generation, std::move(outcome.body)});
+      json.clear();
+      kelvarine::encode_response(
+          {std::move(command.requestId), command.generation, std::move(outcome.body)}, json);
       json_bytes += json.size();
       ++answered;
     }

@@ -19,8 +19,6 @@
 namespace kelvarine {
 namespace {
 
-constexpr std::size_t kHeaderBytes = 4;
-
 body::Snapshot snapshot_of(const EngineState& state) {
   return {state.running, state.mode, state.lastGeneration};
 }
@@ -78,17 +76,17 @@ CommandOutcome handle_command(EngineState& state, Command& command, std::string_
   return std::visit(Handler{state, command.generation, engine_token}, body);
 }
 
-Result<void, IoError> write_response_frame(StandardOutput& out, std::string json) {
-  if (json.size() > MAX_FRAME_BYTES) {
+Result<void, IoError> write_response_frame(StandardOutput& out, std::string& frame) {
+  const std::size_t json_bytes = frame.size() - kFrameHeaderBytes;
+  if (json_bytes > MAX_FRAME_BYTES) {
     return fail(IoError::custom(IoErrorKind::kOther, protocol::FrameError::too_large()));
   }
-  const auto length = static_cast<std::uint32_t>(json.size());
-  const char header[kHeaderBytes] = {
-      static_cast<char>(length >> 24), static_cast<char>((length >> 16) & 0xFF),
-      static_cast<char>((length >> 8) & 0xFF), static_cast<char>(length & 0xFF)};
-  // The frame is built in the text's own storage.
-  json.insert(0, header, kHeaderBytes);
-  return out.write_all(json);
+  const auto length = static_cast<std::uint32_t>(json_bytes);
+  frame[0] = static_cast<char>(length >> 24);
+  frame[1] = static_cast<char>((length >> 16) & 0xFF);
+  frame[2] = static_cast<char>((length >> 8) & 0xFF);
+  frame[3] = static_cast<char>(length & 0xFF);
+  return out.write_all(frame);
 }
 
 Result<void, IoError> serve(std::string_view engine_token, StandardInput& in, StandardOutput& out) {
@@ -97,6 +95,9 @@ Result<void, IoError> serve(std::string_view engine_token, StandardInput& in, St
   std::vector<char> buffer(READ_CHUNK_BYTES, '\0');
   // Kept from read to read: the list of the chunk's commands.
   std::vector<Command> commands;
+  // Kept from answer to answer, so that its room is reused: the frame being
+  // written.
+  std::string frame;
   for (;;) {
     auto read = in.read(buffer.data(), buffer.size());
     if (!read) return fail(std::move(read).error());
@@ -105,9 +106,10 @@ Result<void, IoError> serve(std::string_view engine_token, StandardInput& in, St
     if (!decoded) return fail(std::move(decoded).error().to_io_error());
     for (Command& command : commands) {
       CommandOutcome outcome = handle_command(state, command, engine_token);
-      auto written = write_response_frame(
-          out, encode_response(
-                   {std::move(command.requestId), command.generation, std::move(outcome.body)}));
+      frame.assign(kFrameHeaderBytes, '\0');
+      encode_response({std::move(command.requestId), command.generation, std::move(outcome.body)},
+                      frame);
+      auto written = write_response_frame(out, frame);
       if (!written) return written;
       if (outcome.stop) return {};
     }

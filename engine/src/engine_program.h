@@ -11,6 +11,7 @@
 #ifndef KELVARINE_ENGINE_PROGRAM_H_
 #define KELVARINE_ENGINE_PROGRAM_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -33,11 +34,15 @@ struct CommandOutcome {
 // answered "hello-required". The command's graph, if any, is consumed.
 CommandOutcome handle_command(EngineState& state, Command& command, std::string_view engine_token);
 
-// Frames `json` behind its 4-byte big-endian length in one buffer and hands
-// it whole to the system (nothing is held back in this process, so it is
-// flushed once written). JSON above MAX_FRAME_BYTES is not written at all
-// and fails with TooLarge, of kind other.
-Result<void, IoError> write_response_frame(StandardOutput& out, std::string json);
+// The bytes of the big-endian length in front of each frame's JSON text.
+inline constexpr std::size_t kFrameHeaderBytes = 4;
+
+// Writes one response frame: `frame` holds kFrameHeaderBytes bytes of room
+// for the length, then the JSON text. The room is filled in and the whole
+// buffer handed to the system at once (nothing is held back in this process,
+// so it is flushed once written). JSON above MAX_FRAME_BYTES is not written
+// at all and fails with TooLarge, of kind other.
+Result<void, IoError> write_response_frame(StandardOutput& out, std::string& frame);
 
 // The read loop with the held streams, from an empty decoder and the initial
 // state.

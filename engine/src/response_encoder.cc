@@ -1,10 +1,13 @@
 #include "response_encoder.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 
 namespace kelvarine {
 namespace {
+
+using namespace std::string_view_literals;
 
 // For each byte: 0 when written as it is, otherwise the letter of its short
 // escape, or 'u' for the \u00xx form.
@@ -23,7 +26,8 @@ constexpr auto kEscapes = [] {
   return table;
 }();
 
-constexpr std::size_t kFirstCapacity = 256;
+static_assert(PROTOCOL_VERSION == 1, "the envelope's opening text carries the version");
+constexpr std::string_view kEnvelopeStart = R"({"protocolVersion":1,"requestId":")";
 
 void write_unsigned(std::string& out, std::uint64_t value) {
   char digits[20];
@@ -32,7 +36,11 @@ void write_unsigned(std::string& out, std::uint64_t value) {
 }
 
 void write_bool(std::string& out, bool value) {
-  out += value ? "true" : "false";
+  if (value) {
+    out += "true"sv;
+  } else {
+    out += "false"sv;
+  }
 }
 
 // One of the system's own names (types, codes, modes): plain ASCII that
@@ -43,41 +51,67 @@ void write_name(std::string& out, std::string_view name) {
   out += '"';
 }
 
+// The text of a JSON string without its quotes: each run of bytes that need
+// no escape is appended whole.
+void write_escaped(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  const auto needs_escape = [](char c) {
+    return kEscapes.letter[static_cast<unsigned char>(c)] != 0;
+  };
+  const char* run = text.data();
+  const char* const end = text.data() + text.size();
+  for (const char* at = std::find_if(run, end, needs_escape); at != end;
+       at = std::find_if(run, end, needs_escape)) {
+    out.append(run, static_cast<std::size_t>(at - run));
+    const auto byte = static_cast<unsigned char>(*at);
+    const char letter = kEscapes.letter[byte];
+    if (letter == 'u') {
+      const char escape[] = {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 0xF]};
+      out.append(escape, sizeof escape);
+    } else {
+      const char escape[] = {'\\', letter};
+      out.append(escape, sizeof escape);
+    }
+    run = at + 1;
+  }
+  out.append(run, static_cast<std::size_t>(end - run));
+}
+
 void write_payload(std::string& out, const body::Ready& ready) {
   const Capabilities& caps = ready.capabilities;
-  out += R"(,"payload":{"capabilities":{"shadow":)";
+  out += R"(,"payload":{"capabilities":{"shadow":)"sv;
   write_bool(out, caps.shadow);
-  out += R"(,"nativeCapture":)";
+  out += R"(,"nativeCapture":)"sv;
   write_bool(out, caps.nativeCapture);
-  out += R"(,"nativeOutput":)";
+  out += R"(,"nativeOutput":)"sv;
   write_bool(out, caps.nativeOutput);
-  out += R"(,"maxInputs":)";
+  out += R"(,"maxInputs":)"sv;
   write_unsigned(out, caps.maxInputs);
-  out += R"(,"maxPublishedEndpoints":)";
+  out += R"(,"maxPublishedEndpoints":)"sv;
   write_unsigned(out, caps.maxPublishedEndpoints);
-  out += "}}";
+  out += "}}"sv;
 }
 
 void write_payload(std::string& out, const body::Snapshot& snapshot) {
-  out += R"(,"payload":{"running":)";
+  out += R"(,"payload":{"running":)"sv;
   write_bool(out, snapshot.running);
-  out += R"(,"mode":)";
+  out += R"(,"mode":)"sv;
   if (snapshot.mode) {
     write_name(out, engine_mode_name(*snapshot.mode));
   } else {
-    out += "null";
+    out += "null"sv;
   }
-  out += R"(,"graphGeneration":)";
+  out += R"(,"graphGeneration":)"sv;
   write_unsigned(out, snapshot.graphGeneration);
   out += '}';
 }
 
 void write_payload(std::string& out, const Fault& fault) {
-  out += R"(,"payload":{"code":)";
+  out += R"(,"payload":{"code":)"sv;
   write_name(out, fault_code_text(fault.code));
-  out += R"(,"message":)";
+  out += R"(,"message":)"sv;
   write_json_string(out, fault.message);
-  out += R"(,"recoverable":)";
+  out += R"(,"recoverable":)"sv;
   write_bool(out, fault.recoverable);
   out += '}';
 }
@@ -88,48 +122,34 @@ void write_payload(std::string&, const body::Stopped&) {}
 }  // namespace
 
 void write_json_string(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    const char letter = kEscapes.letter[byte];
-    if (letter == 0) continue;
-    out.append(text.data() + run, i - run);
-    if (letter == 'u') {
-      const char escape[] = {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 0xF]};
-      out.append(escape, sizeof escape);
-    } else {
-      const char escape[] = {'\\', letter};
-      out.append(escape, sizeof escape);
-    }
-    run = i + 1;
-  }
-  out.append(text.data() + run, text.size() - run);
+  write_escaped(out, text);
   out += '"';
 }
 
 void write_type_tag(std::string& out, const ResponseBody& body, bool first_member) {
-  out += first_member ? R"("type":")" : R"(,"type":")";
-  out += response_type_name(body);
-  out += '"';
+  // Each body's member with its separator in front.
+  struct TypeTag {
+    std::string_view operator()(const body::Ready&) const { return R"(,"type":"ready")"; }
+    std::string_view operator()(const body::GraphApplied&) const {
+      return R"(,"type":"graphApplied")";
+    }
+    std::string_view operator()(const body::Snapshot&) const { return R"(,"type":"snapshot")"; }
+    std::string_view operator()(const body::Stopped&) const { return R"(,"type":"stopped")"; }
+    std::string_view operator()(const Fault&) const { return R"(,"type":"fault")"; }
+  };
+  const std::string_view tag = std::visit(TypeTag{}, body);
+  out += first_member ? tag.substr(1) : tag;
 }
 
-std::string encode_response(const Response& response) {
-  // Room from the start for every answer but one with long free texts, so
-  // that a snapshot answer (about 150 bytes) is not copied while it grows.
-  std::string out;
-  out.reserve(kFirstCapacity);
-  out += R"({"protocolVersion":)";
-  write_unsigned(out, PROTOCOL_VERSION);
-  out += R"(,"requestId":)";
-  write_json_string(out, response.requestId);
-  out += R"(,"generation":)";
+void encode_response(const Response& response, std::string& out) {
+  out += kEnvelopeStart;
+  write_escaped(out, response.requestId);
+  out += R"(","generation":)"sv;
   write_unsigned(out, response.generation);
   write_type_tag(out, response.body, false);
   std::visit([&out](const auto& body) { write_payload(out, body); }, response.body);
   out += '}';
-  return out;
 }
 
 }  // namespace kelvarine

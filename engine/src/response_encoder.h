@@ -13,8 +13,9 @@
 
 namespace kelvarine {
 
-// The response's JSON text, built in a fresh buffer.
-std::string encode_response(const Response& response);
+// Appends the response's JSON text to `out`; what `out` held before stays in
+// front of it.
+void encode_response(const Response& response, std::string& out);
 
 // Appends `text` as a JSON string, quotes included.
 void write_json_string(std::string& out, std::string_view text);

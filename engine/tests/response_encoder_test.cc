@@ -62,9 +62,24 @@ TEST(EncodeResponse, WritesEachBodyCompactlyInMemberOrder) {
        R"({"code":"invalid-graph","message":"unknown variant `x\"`","recoverable":true}})"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(encode_response(c.response), c.json);
+    std::string out;
+    encode_response(c.response, out);
+    EXPECT_EQ(out, c.json);
   }
-  EXPECT_EQ(encode_response(cases[0].response).size(), 72u);
+  std::string out;
+  encode_response(cases[0].response, out);
+  EXPECT_EQ(out.size(), 72u);
+}
+
+TEST(EncodeResponse, AppendsBehindWhatTheBufferHolds) {
+  std::string out("\0\0\0\0", 4);
+  encode_response({"r-7", 12, body::Stopped{}}, out);
+  EXPECT_EQ(out, std::string("\0\0\0\0", 4) +
+                     R"({"protocolVersion":1,"requestId":"r-7","generation":12,"type":"stopped"})");
+  encode_response({"s", 3, body::Snapshot{}}, out);
+  EXPECT_EQ(out.substr(4 + 72),
+            R"({"protocolVersion":1,"requestId":"s","generation":3,"type":"snapshot",)"
+            R"("payload":{"running":false,"mode":null,"graphGeneration":0}})");
 }
 
 TEST(WriteTypeTag, LeavesOutTheSeparatorOnlyForTheFirstMember) {
