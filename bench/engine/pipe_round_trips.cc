@@ -4,7 +4,10 @@
 // thread while reading every response on another, and reports commands per
 // second and the child's peak resident set size.
 //
-//   kelvarine_pipe_bench [getSnapshot count] [configureGraph count]
+//   kelvarine_pipe_bench [getSnapshot count] [configureGraph count] [rounds]
+//
+// Each measurement is taken over `rounds` runs (7 unless given); on a shared
+// machine more, shorter rounds give a steadier median ratio.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -197,7 +200,7 @@ void report(const char* what, const Run& run, std::size_t commands) {
 int main(int argc, char** argv) {
   const std::size_t snapshots = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 200000;
   const std::size_t graphs = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 2000;
-  const int rounds = 7;
+  const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
 
   const std::string hello =
       command("hello", 0, R"("type":"hello","payload":{"token":")" + kToken + R"("})");
