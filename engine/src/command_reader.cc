@@ -44,23 +44,26 @@ std::string_view expectation_of(Field field) {
                                           : kU64;
 }
 
-// An unsigned integer field of at most `max`: an integer of another range is
-// an invalid value, any other value an invalid type.
-Result<std::uint64_t, Error> integer_field(const BufferedValue& value, std::uint64_t max,
-                                           std::string_view expectation) {
+// The largest value of an integer field.
+std::uint64_t max_of(Field field) {
+  return field == Field::kProtocolVersion ? std::numeric_limits<std::uint32_t>::max()
+                                          : std::numeric_limits<std::uint64_t>::max();
+}
+
+// Why `value` does not suit an integer field: an integer out of the field's
+// range is an invalid value, any other value an invalid type.
+Error integer_field_error(const BufferedValue& value, std::string_view expectation) {
   if (value.kind() == ValueKind::kNumber) {
     switch (value.number_kind()) {
       case NumberKind::kUnsigned:
-        if (value.as_unsigned() <= max) return value.as_unsigned();
-        return fail(
-            Error::invalid_value(json::describe_unsigned(value.as_unsigned()), expectation));
+        return Error::invalid_value(json::describe_unsigned(value.as_unsigned()), expectation);
       case NumberKind::kSigned:
-        return fail(Error::invalid_value(json::describe_signed(value.as_signed()), expectation));
+        return Error::invalid_value(json::describe_signed(value.as_signed()), expectation);
       case NumberKind::kFloat:
         break;
     }
   }
-  return fail(Error::invalid_type(json::describe(value), expectation));
+  return Error::invalid_type(json::describe(value), expectation);
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -175,18 +178,15 @@ class EnvelopeReader {
       command.requestId.assign(tape_.text_of(node));
       return true;
     }
-    if (node.kind != ValueKind::kNumber || node.number == NumberKind::kFloat) {
+    if (node.kind != ValueKind::kNumber || node.number != NumberKind::kUnsigned ||
+        node.data > max_of(field)) {
       return field_error(field, node);
     }
     if (field == Field::kGeneration) {
-      if (node.number == NumberKind::kSigned) return field_error(field, node);
       command.generation = node.data;
-      return true;
+    } else {
+      command.protocolVersion = static_cast<std::uint32_t>(node.data);
     }
-    if (node.number == NumberKind::kSigned || node.data > std::numeric_limits<std::uint32_t>::max()) {
-      return field_error(field, node);
-    }
-    command.protocolVersion = static_cast<std::uint32_t>(node.data);
     return true;
   }
 
@@ -194,13 +194,11 @@ class EnvelopeReader {
   bool field_error(Field field, const json::BufferedNode& node) {
     tape_.add(node);
     const BufferedValue value(&tape_, tape_.node_count() - 1);
-    const std::uint64_t max = field == Field::kProtocolVersion
-                                  ? std::numeric_limits<std::uint32_t>::max()
-                                  : std::numeric_limits<std::uint64_t>::max();
-    Error error = field == Field::kRequestId
-                      ? Error::invalid_type(json::describe(value), expectation_of(field))
-                      : integer_field(value, max, expectation_of(field)).error();
-    return envelope_error(std::move(error), reader_.offset());
+    return envelope_error(
+        field == Field::kRequestId
+            ? Error::invalid_type(json::describe(value), expectation_of(field))
+            : integer_field_error(value, expectation_of(field)),
+        reader_.offset());
   }
 
   // Records an error about an envelope field, positioned; returns false.
