@@ -41,15 +41,4 @@ Fault Fault::stale_generation() {
   return {FaultCode::kStaleGeneration, "The graph generation must increase monotonically.", true};
 }
 
-std::string_view response_type_name(const ResponseBody& body) {
-  struct TypeName {
-    std::string_view operator()(const body::Ready&) const { return "ready"; }
-    std::string_view operator()(const body::GraphApplied&) const { return "graphApplied"; }
-    std::string_view operator()(const body::Snapshot&) const { return "snapshot"; }
-    std::string_view operator()(const body::Stopped&) const { return "stopped"; }
-    std::string_view operator()(const Fault&) const { return "fault"; }
-  };
-  return std::visit(TypeName{}, body);
-}
-
 }  // namespace kelvarine

@@ -77,9 +77,6 @@ struct Stopped {};
 using ResponseBody =
     std::variant<body::Ready, body::GraphApplied, body::Snapshot, body::Stopped, Fault>;
 
-// The wire name of the body's variant, e.g. "graphApplied".
-std::string_view response_type_name(const ResponseBody& body);
-
 struct Response {
   std::string requestId;
   std::uint64_t generation = 0;

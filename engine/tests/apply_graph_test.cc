@@ -27,7 +27,7 @@ std::string answer(const ResponseBody& body) {
     EXPECT_TRUE(fault->recoverable);
     return std::string(fault_code_text(fault->code)) + ": " + fault->message;
   }
-  return "unexpected " + std::string(response_type_name(body));
+  return "another answer";
 }
 
 struct Case {
