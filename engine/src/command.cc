@@ -22,17 +22,13 @@ constexpr std::array<CommandType, 6> kTypes = {
 constexpr std::string_view kTypeKey = "type";
 constexpr std::string_view kPayloadKey = "payload";
 
-Result<CommandType, json::Error> read_type(const json::BufferedValue& value) {
-  auto index = json::read_choice(value, kTypeNames);
-  if (!index) return fail(std::move(index).error());
-  return kTypes[*index];
-}
+// A "payload" as found: absent, or its value.
+using Payload = std::optional<json::BufferedValue>;
 
 // A unit body: "payload" absent or null.
 template <class Unit>
-Result<CommandBody, json::Error> read_unit(const json::BufferedValue* payload,
-                                           std::string_view expectation) {
-  if (payload != nullptr && !payload->is_null()) {
+Result<CommandBody, json::Error> read_unit(const Payload& payload, std::string_view expectation) {
+  if (payload && !payload->is_null()) {
     return fail(json::Error::invalid_type(json::describe(*payload), expectation));
   }
   return CommandBody(Unit{});
@@ -41,15 +37,14 @@ Result<CommandBody, json::Error> read_unit(const json::BufferedValue* payload,
 // A record body: "payload" an object whose member `field` is read by
 // `read_field`; its other members are ignored.
 template <class ReadField>
-Result<CommandBody, json::Error> read_record(const json::BufferedValue* payload,
-                                             std::string_view expectation, std::string_view field,
-                                             ReadField read_field) {
-  if (payload == nullptr) return fail(json::Error::missing_field(kPayloadKey));
+Result<CommandBody, json::Error> read_record(const Payload& payload, std::string_view expectation,
+                                             std::string_view field, ReadField read_field) {
+  if (!payload) return fail(json::Error::missing_field(kPayloadKey));
   if (!payload->is_object()) {
     return fail(json::Error::invalid_type(json::describe(*payload), expectation));
   }
   std::optional<CommandBody> body;
-  for (json::BufferedMember member : payload->members()) {
+  for (const json::BufferedMember& member : payload->members()) {
     if (member.key != field) continue;
     if (body) return fail(json::Error::duplicate_field(field));
     Result<CommandBody, json::Error> read = read_field(member.value);
@@ -60,10 +55,8 @@ Result<CommandBody, json::Error> read_record(const json::BufferedValue* payload,
   return std::move(*body);
 }
 
-// The body of `type` from the value of "payload", or from none when the
-// command has no "payload".
-Result<CommandBody, json::Error> read_payload(CommandType type,
-                                              const json::BufferedValue* payload) {
+// The body of `type` from its "payload".
+Result<CommandBody, json::Error> read_payload(CommandType type, const Payload& payload) {
   switch (type) {
     case CommandType::kHello:
       return read_record(payload, "struct variant CommandBody::Hello", "token",
@@ -99,47 +92,34 @@ Result<CommandBody, json::Error> read_payload(CommandType type,
 }  // namespace
 
 Result<CommandBody, json::Error> CommandBody::read(const json::BufferedValue& rest) {
-  // "type" and "payload" in text order: the first two, and the key of a
-  // third, which is always a repeat.
-  json::BufferedMember first;
-  json::BufferedMember second;
-  std::string_view third;
-  std::size_t count = 0;
-  for (json::BufferedMember member : rest.members()) {
-    if (member.key != kTypeKey && member.key != kPayloadKey) continue;
-    if (++count == 1) {
-      first = member;
-    } else if (count == 2) {
-      second = member;
-    } else {
-      third = member.key;
+  // The first "type", the first "payload", and the key of the first repeat of
+  // either; what follows a repeat is not looked at.
+  std::optional<json::BufferedValue> type;
+  Payload payload;
+  std::string_view repeat;
+  for (const json::BufferedMember& member : rest.members()) {
+    std::optional<json::BufferedValue>* slot = member.key == kTypeKey      ? &type
+                                               : member.key == kPayloadKey ? &payload
+                                                                           : nullptr;
+    if (slot == nullptr) continue;
+    if (*slot) {
+      repeat = member.key;
       break;
     }
+    *slot = member.value;
   }
-  if (count == 0) return fail(json::Error::missing_field(kTypeKey));
-  const json::BufferedMember* type_member = &first;
-  const json::BufferedValue* payload = nullptr;
-  if (first.key == kTypeKey) {
-    if (count > 1) {
-      if (second.key == kTypeKey) {
-        // The repeat is found once the first "type" has been read.
-        auto type = read_type(first.value);
-        if (!type) return fail(std::move(type).error());
-        return fail(json::Error::duplicate_field(kTypeKey));
-      }
-      payload = &second.value;
-    }
-  } else {
-    if (count == 1) return fail(json::Error::missing_field(kTypeKey));
-    if (second.key == kPayloadKey) return fail(json::Error::duplicate_field(kPayloadKey));
-    type_member = &second;
-    payload = &first.value;
-  }
-  auto type = read_type(type_member->value);
-  if (!type) return fail(std::move(type).error());
-  auto body = read_payload(*type, payload);
-  if (!body || count < 3) return body;
-  return fail(json::Error::duplicate_field(third));
+  // A repeat before any "type" is of "payload".
+  if (!type && !repeat.empty()) return fail(json::Error::duplicate_field(kPayloadKey));
+  if (!type) return fail(json::Error::missing_field(kTypeKey));
+  auto index = json::read_choice(*type, kTypeNames);
+  if (!index) return fail(std::move(index).error());
+  // A repeat before any "payload" is of "type", found once the first is read.
+  if (!payload && !repeat.empty()) return fail(json::Error::duplicate_field(kTypeKey));
+  if (repeat.empty()) return read_payload(kTypes[*index], payload);
+  // A repeat after both is found once the body has been read.
+  auto body = read_payload(kTypes[*index], payload);
+  if (!body) return body;
+  return fail(json::Error::duplicate_field(repeat));
 }
 
 }  // namespace kelvarine
