@@ -31,7 +31,7 @@ Result<CommandBody, json::Error> read_unit(const Payload& payload, std::string_v
   if (payload && !payload->is_null()) {
     return fail(json::Error::invalid_type(json::describe(*payload), expectation));
   }
-  return CommandBody(Unit{});
+  return Result<CommandBody, json::Error>(std::in_place, Unit{});
 }
 
 // A record body: "payload" an object whose member `field` is read by

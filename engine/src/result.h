@@ -2,7 +2,8 @@
 // engine reports its outcome. Failures travel as values; nothing here throws.
 //
 // `Result<T, E>` holds exactly one of a `T` or an `E`. Build a success from a
-// `T` and a failure with `fail(error)`. Reading the side that is not held is a
+// `T` (or in place, from `std::in_place` and the `T`'s arguments) and a failure
+// with `fail(error)`. Reading the side that is not held is a
 // programming error (checked by assert in debug builds).
 // `Result<void, E>` holds nothing or an `E`.
 #ifndef KELVARINE_RESULT_H_
@@ -33,6 +34,10 @@ class [[nodiscard]] Result {
  public:
   Result(const T& value) : v_(std::in_place_index<kValue>, value) {}
   Result(T&& value) : v_(std::in_place_index<kValue>, std::move(value)) {}
+  // A success built in place as `T(args...)`, with no `T` to move from.
+  template <class... Args>
+  explicit Result(std::in_place_t, Args&&... args)
+      : v_(std::in_place_index<kValue>, std::forward<Args>(args)...) {}
   template <class F, class = std::enable_if_t<std::is_constructible_v<E, F&&>>>
   Result(Failure<F>&& failure) : v_(std::in_place_index<kError>, std::move(failure.error)) {}
 
