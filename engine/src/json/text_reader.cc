@@ -66,7 +66,8 @@ inline unsigned block_stops(const char* p) {
 
 // The same, sixteen bytes at a time where SSE2 is there; `begin` is the start
 // of the text.
-inline const char* find_string_stop(const char* p, const char* begin, const char* end) {
+inline const char* find_string_stop(const char* p, [[maybe_unused]] const char* begin,
+                                    const char* end) {
 #if defined(__SSE2__)
   while (end - p >= 16) {
     const unsigned mask = block_stops(p);
@@ -247,23 +248,24 @@ bool TextReader::read_string(BufferedNode& node) {
   const char* const start = cur_ + 1;
   const char* resume = start;  // the plain run goes on at least up to here
 #if defined(__SSE2__)
-  if (end_ - begin_ >= 16) {
-    // The sixteen bytes from the start, or the text's last sixteen when fewer
-    // follow.
-    const char* const block = end_ - start >= 16 ? start : end_ - 16;
-    const unsigned mask = block_stops(block) >> (start - block);
-    if (mask == 0) {
-      resume = block + 16;
-    } else {
-      const char* const stop = start + std::countr_zero(mask);
-      if (*stop == '"') {
-        node = BufferedNode::source_text(static_cast<std::size_t>(start - begin_),
-                                         static_cast<std::size_t>(stop - start));
-        cur_ = stop + 1;
-        return true;
-      }
-      resume = stop;
+  unsigned mask = 0;  // bit i: byte i after the quote ends the plain run
+  if (end_ - start >= 16) {
+    mask = block_stops(start);
+    resume = start + 16;
+  } else if (end_ - begin_ >= 16) {
+    // The text's last sixteen bytes, less those before the start.
+    mask = block_stops(end_ - 16) >> (16 - (end_ - start));
+    resume = end_;
+  }
+  if (mask != 0) {
+    const char* const stop = start + std::countr_zero(mask);
+    if (*stop == '"') {
+      node = BufferedNode::source_text(static_cast<std::size_t>(start - begin_),
+                                       static_cast<std::size_t>(stop - start));
+      cur_ = stop + 1;
+      return true;
     }
+    resume = stop;
   }
 #endif
   return read_string_from(resume, node);
@@ -414,7 +416,7 @@ bool TextReader::read_number(BufferedNode& node) {
     value = value * 10 + digit;
   }
   cur_ = p;
-  const std::ptrdiff_t count = p - digits;
+  const auto count = static_cast<std::size_t>(p - digits);
   const bool short_integer = count != 0 && count <= 19 && (count == 1 || *digits != '0') &&
                              (p == end_ || (*p != '.' && *p != 'e' && *p != 'E'));
   if (short_integer) {

@@ -136,11 +136,9 @@ class TextReader {
   static bool is_whitespace(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 
  private:
-  // Out of line, so that `read_value` saves no more registers for a string or
-  // a number than these need.
-  [[gnu::noinline]] bool read_literal();
-  [[gnu::noinline]] bool read_array();
-  [[gnu::noinline]] bool read_object();
+  bool read_literal();
+  bool read_array();
+  bool read_object();
   // A string from `resume` on, a byte of its first plain run (or the byte
   // that ends it) after the opening quote at the cursor.
   [[gnu::noinline]] bool read_string_from(const char* resume, BufferedNode& node);
