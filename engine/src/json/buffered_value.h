@@ -67,12 +67,12 @@ class BufferedTape {
   // Forgets every value and makes `source` the text that unescaped strings
   // point into. Keeps the storage for the next reading.
   void reset(std::string_view source) {
-    nodes_.clear();
+    count_ = 0;
     scratch_.clear();
     source_ = source;
   }
 
-  std::uint32_t node_count() const { return static_cast<std::uint32_t>(nodes_.size()); }
+  std::uint32_t node_count() const { return count_; }
   const BufferedNode& node(std::uint32_t index) const { return nodes_[index]; }
   std::string_view text_of(const BufferedNode& n) const {
     const char* base = n.scratch ? scratch_.data() : source_.data();
@@ -80,17 +80,20 @@ class BufferedTape {
   }
 
   // Building, in document order.
-  void add(const BufferedNode& node) { nodes_.push_back(node); }
+  void add(const BufferedNode& node) {
+    if (count_ == nodes_.size()) grow();
+    nodes_[count_++] = node;
+  }
   // Where decoded texts are built (see `BufferedNode::scratch_text`).
   std::string& scratch() { return scratch_; }
   // Opens an array or object; returns its index for `close`.
   std::uint32_t open(ValueKind kind) {
-    nodes_.push_back({kind, NumberKind::kUnsigned, false, 0, 0});
-    return node_count() - 1;
+    add({kind, NumberKind::kUnsigned, false, 0, 0});
+    return count_ - 1;
   }
   void close(std::uint32_t index, std::uint32_t count) {
     nodes_[index].size = count;
-    nodes_[index].data = nodes_.size();
+    nodes_[index].data = count_;
   }
   std::uint32_t next_sibling(std::uint32_t index) const {
     const BufferedNode& n = nodes_[index];
@@ -100,7 +103,14 @@ class BufferedTape {
   }
 
  private:
+  // Doubles the room for nodes; out of line, so that the callers of `add`
+  // keep their registers for the common case.
+  [[gnu::noinline]] void grow() { nodes_.resize(nodes_.empty() ? 64 : nodes_.size() * 2); }
+
+  // The first `count_` nodes are the tape's; the others are room kept for the
+  // next ones.
   std::vector<BufferedNode> nodes_;
+  std::uint32_t count_ = 0;
   std::string scratch_;
   std::string_view source_;
 };

@@ -39,7 +39,7 @@ inline unsigned block_stops(const char* p) {
   const __m128i stops =
       _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
                                 _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
-                   _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)));
+                   _mm_cmpgt_epi8(_mm_set1_epi8(0x20), v));
   return static_cast<unsigned>(_mm_movemask_epi8(stops));
 }
 #endif
@@ -66,7 +66,8 @@ inline unsigned block_stops(const char* p) {
 
 // The same, sixteen bytes at a time where SSE2 is there; `begin` is the start
 // of the text.
-inline const char* find_string_stop(const char* p, const char* begin, const char* end) {
+inline const char* find_string_stop(const char* p, [[maybe_unused]] const char* begin,
+                                    const char* end) {
 #if defined(__SSE2__)
   while (end - p >= 16) {
     const unsigned mask = block_stops(p);
@@ -85,21 +86,6 @@ inline const char* find_string_stop(const char* p, const char* begin, const char
 
 inline bool is_digit(char c) {
   return c >= '0' && c <= '9';
-}
-
-// Whether the eight bytes of `word` are all ASCII digits.
-inline bool is_eight_digits(std::uint64_t word) {
-  return ((word & 0xF0F0F0F0F0F0F0F0ull) |
-          (((word + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) == 0x3333333333333333ull;
-}
-
-// The value of eight ASCII digits loaded little-endian, first digit first.
-inline std::uint64_t eight_digits_value(std::uint64_t word) {
-  word -= 0x3030303030303030ull;
-  word = word * 10 + (word >> 8);
-  return (((word & 0x000000FF000000FFull) * 0x000F424000000064ull) +
-          (((word >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull)) >>
-         32;
 }
 
 inline int hex_value(char c) {
@@ -154,8 +140,7 @@ bool TextReader::enter() {
 }
 
 bool TextReader::read_value() {
-  skip_whitespace();
-  if (cur_ == end_) return fail(Syntax::kEofWhileParsingValue, offset());
+  if (!skip_whitespace()) return fail(Syntax::kEofWhileParsingValue, offset());
   switch (*cur_) {
     case '{':
       return read_object();
@@ -214,18 +199,15 @@ bool TextReader::read_array() {
   const std::uint32_t index = tape_.open(ValueKind::kArray);
   ++cur_;
   std::uint32_t count = 0;
-  skip_whitespace();
-  if (cur_ == end_) return fail(Syntax::kEofWhileParsingList, offset());
+  if (!skip_whitespace()) return fail(Syntax::kEofWhileParsingList, offset());
   if (*cur_ != ']') {
     for (;;) {
       if (!read_value()) return false;
       ++count;
-      skip_whitespace();
-      if (cur_ == end_) return fail(Syntax::kEofWhileParsingList, offset());
+      if (!skip_whitespace()) return fail(Syntax::kEofWhileParsingList, offset());
       if (*cur_ == ',') {
         ++cur_;
-        skip_whitespace();
-        if (cur_ == end_) return fail(Syntax::kEofWhileParsingValue, offset());
+        if (!skip_whitespace()) return fail(Syntax::kEofWhileParsingValue, offset());
         if (*cur_ == ']') return fail_here(Syntax::kTrailingComma);
         continue;
       }
@@ -260,20 +242,37 @@ bool TextReader::read_object() {
 }
 
 bool TextReader::read_string(BufferedNode& node) {
-  // Most strings are one plain run up to the closing quote.
+  // Most strings are one plain run up to a closing quote within the first
+  // sixteen bytes. Everything else, and every string where there is no SSE2,
+  // is read on out of line: a tail call, so that this path saves no registers.
   const char* const start = cur_ + 1;
-  const char* const stop = find_string_stop(start, begin_, end_);
-  if (stop != end_ && *stop == '"') {
-    node = BufferedNode::source_text(static_cast<std::size_t>(start - begin_),
-                                     static_cast<std::size_t>(stop - start));
-    cur_ = stop + 1;
-    return true;
+  const char* resume = start;  // the plain run goes on at least up to here
+#if defined(__SSE2__)
+  unsigned mask = 0;  // bit i: byte i after the quote ends the plain run
+  if (end_ - start >= 16) {
+    mask = block_stops(start);
+    resume = start + 16;
+  } else if (end_ - begin_ >= 16) {
+    // The text's last sixteen bytes, less those before the start.
+    mask = block_stops(end_ - 16) >> (16 - (end_ - start));
+    resume = end_;
   }
-  return read_string_from(stop, node);
+  if (mask != 0) {
+    const char* const stop = start + std::countr_zero(mask);
+    if (*stop == '"') {
+      node = BufferedNode::source_text(static_cast<std::size_t>(start - begin_),
+                                       static_cast<std::size_t>(stop - start));
+      cur_ = stop + 1;
+      return true;
+    }
+    resume = stop;
+  }
+#endif
+  return read_string_from(resume, node);
 }
 
-bool TextReader::read_string_from(const char* stop, BufferedNode& node) {
-  const char* p = stop;
+bool TextReader::read_string_from(const char* resume, BufferedNode& node) {
+  const char* p = resume;
   const char* const end = end_;
   const char* const start = cur_ + 1;
   bool bad_utf8 = false;
@@ -403,66 +402,69 @@ bool TextReader::read_escape(std::string& out) {
 }
 
 bool TextReader::read_number(BufferedNode& node) {
-  const char* start = cur_;
-  const bool negative = *cur_ == '-';
-  if (negative) {
-    ++cur_;
-    if (cur_ == end_) return fail(Syntax::kEofWhileParsingValue, offset());
+  // Most numbers are integers of at most nineteen digits, which always fit in
+  // 64 bits. The rest is read on out of line: a tail call, so that this path
+  // saves no registers.
+  const char* const start = cur_;
+  const bool negative = *start == '-';
+  const char* const digits = negative ? start + 1 : start;
+  const char* p = digits;
+  std::uint64_t value = 0;  // wraps past nineteen digits; such integers are read again
+  for (; p != end_; ++p) {
+    const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+    if (digit > 9) break;
+    value = value * 10 + digit;
   }
-  std::uint64_t value = 0;  // the integer part, while it fits in 64 bits
-  bool overflow = false;
-  if (*cur_ == '0') {
-    ++cur_;
-    if (cur_ != end_ && is_digit(*cur_)) return fail_here(Syntax::kInvalidNumber);
-  } else if (is_digit(*cur_)) {
-    // Nineteen digits always fit; only longer integers need checking.
-    const char* p = cur_;
-    const char* const fast_end = end_ - p > 19 ? p + 19 : end_;
-    if (fast_end - p >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p, sizeof word);
-      if (std::endian::native == std::endian::little && is_eight_digits(word)) {
-        value = eight_digits_value(word);
-        p += 8;
-      }
+  cur_ = p;
+  const auto count = static_cast<std::size_t>(p - digits);
+  const bool short_integer = count != 0 && count <= 19 && (count == 1 || *digits != '0') &&
+                             (p == end_ || (*p != '.' && *p != 'e' && *p != 'E'));
+  if (short_integer) {
+    if (!negative) {
+      node = BufferedNode::unsigned_number(value);
+      return true;
     }
-    while (p != fast_end && is_digit(*p)) {
-      value = value * 10 + static_cast<std::uint64_t>(*p - '0');
-      ++p;
+    if (value == 0) {
+      node = BufferedNode::float_number(-0.0);
+      return true;
     }
-    while (p != end_ && is_digit(*p)) {
-      const auto digit = static_cast<std::uint64_t>(*p - '0');
-      overflow = overflow || __builtin_mul_overflow(value, 10u, &value) ||
-                 __builtin_add_overflow(value, digit, &value);
-      ++p;
+    if (value <= (1ull << 63)) {
+      node = BufferedNode::signed_number(static_cast<std::int64_t>(0 - value));
+      return true;
     }
-    cur_ = p;
-  } else {
+  }
+  return read_number_rest(start, value, node);
+}
+
+bool TextReader::read_number_rest(const char* start, std::uint64_t integer, BufferedNode& node) {
+  const bool negative = *start == '-';
+  const char* const digits = negative ? start + 1 : start;
+  if (cur_ == digits) {
+    if (cur_ == end_) return fail(Syntax::kEofWhileParsingValue, offset());
     return fail_here(Syntax::kInvalidNumber);
   }
+  if (*digits == '0' && cur_ - digits > 1) {
+    cur_ = digits + 1;
+    return fail_here(Syntax::kInvalidNumber);
+  }
+  // An integer part of more than nineteen digits, read again with checks.
+  bool overflow = false;
+  if (cur_ - digits > 19) {
+    integer = 0;
+    for (const char* p = digits; p != cur_ && !overflow; ++p) {
+      const auto digit = static_cast<std::uint64_t>(*p - '0');
+      overflow = __builtin_mul_overflow(integer, 10u, &integer) ||
+                 __builtin_add_overflow(integer, digit, &integer);
+    }
+  }
   if (cur_ == end_ || (*cur_ != '.' && *cur_ != 'e' && *cur_ != 'E')) {
-    if (!overflow) {
-      if (!negative) {
-        node = BufferedNode::unsigned_number(value);
-        return true;
-      }
-      if (value == 0) {
-        node = BufferedNode::float_number(-0.0);
-        return true;
-      }
-      if (value <= (1ull << 63)) {
-        node = BufferedNode::signed_number(static_cast<std::int64_t>(0 - value));
-        return true;
-      }
+    // An integer that is no short one: a long unsigned one, or else a float.
+    if (!overflow && !negative) {
+      node = BufferedNode::unsigned_number(integer);
+      return true;
     }
     return finish_float(start, negative, 0, 0, false, node);
   }
-  return read_fraction_and_exponent(start, negative, value, overflow, node);
-}
-
-bool TextReader::read_fraction_and_exponent(const char* start, bool negative,
-                                            std::uint64_t integer, bool overflow,
-                                            BufferedNode& node) {
   // Significand and decimal exponent for the exact fast path.
   std::uint64_t mantissa = integer;
   bool exact = !overflow;

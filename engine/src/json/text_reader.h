@@ -54,9 +54,13 @@ class TextReader {
   // The byte at the cursor; precondition: not at the end.
   char peek() const { return *cur_; }
   void advance() { ++cur_; }
-  void skip_whitespace() {
-    // Every whitespace byte is at most a space; most bytes met here are not.
-    while (cur_ != end_ && static_cast<unsigned char>(*cur_) <= ' ' && is_whitespace(*cur_)) ++cur_;
+  // Passes the whitespace at the cursor; false when the text ends in it.
+  bool skip_whitespace() {
+    for (; cur_ != end_; ++cur_) {
+      // Every whitespace byte is at most a space; most bytes met here are not.
+      if (static_cast<unsigned char>(*cur_) > ' ' || !is_whitespace(*cur_)) return true;
+    }
+    return false;
   }
 
   // Each of these reads at the cursor. On failure it returns false and the
@@ -77,8 +81,7 @@ class TextReader {
   // After the opening brace: the whitespace. `more` is false, the closing
   // brace passed, when the object has no members.
   bool begin_members(bool& more) {
-    skip_whitespace();
-    if (cur_ == end_) return fail(Syntax::kEofWhileParsingObject, offset());
+    if (!skip_whitespace()) return fail(Syntax::kEofWhileParsingObject, offset());
     more = *cur_ != '}';
     if (!more) ++cur_;
     return true;
@@ -100,12 +103,10 @@ class TextReader {
   // After a member's value: the whitespace, then a comma and the whitespace
   // after it (`more` true) or the closing brace, passed (`more` false).
   bool end_member(bool& more) {
-    skip_whitespace();
-    if (cur_ == end_) return fail(Syntax::kEofWhileParsingObject, offset());
+    if (!skip_whitespace()) return fail(Syntax::kEofWhileParsingObject, offset());
     if (*cur_ == ',') {
       ++cur_;
-      skip_whitespace();
-      if (cur_ == end_) return fail(Syntax::kEofWhileParsingValue, offset());
+      if (!skip_whitespace()) return fail(Syntax::kEofWhileParsingValue, offset());
       if (*cur_ == '}') return fail_here(Syntax::kTrailingComma);
       more = true;
       return true;
@@ -138,16 +139,16 @@ class TextReader {
   bool read_literal();
   bool read_array();
   bool read_object();
-  // The rest of a string that is not one plain run: `stop` is the first byte
-  // after the opening quote that ends a plain run (or the end).
-  [[gnu::noinline]] bool read_string_from(const char* stop, BufferedNode& node);
+  // A string from `resume` on, a byte of its first plain run (or the byte
+  // that ends it) after the opening quote at the cursor.
+  [[gnu::noinline]] bool read_string_from(const char* resume, BufferedNode& node);
   bool read_escape(std::string& out);
   bool read_hex4(std::uint32_t& unit);
-  // The rest of a number from its fraction or exponent on: `integer` is the
-  // integer part's value (`overflow` when it passed 64 bits).
-  [[gnu::noinline]] bool read_fraction_and_exponent(const char* start, bool negative,
-                                                    std::uint64_t integer, bool overflow,
-                                                    BufferedNode& node);
+  // A number that is not a short integer: `start` is its first byte, the
+  // cursor is after the digits of its integer part, `integer` their value
+  // (wrapped past 64 bits).
+  [[gnu::noinline]] bool read_number_rest(const char* start, std::uint64_t integer,
+                                          BufferedNode& node);
   bool finish_float(const char* start, bool negative, std::uint64_t mantissa, int exponent10,
                     bool exact, BufferedNode& node);
 
