@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: a GCC build (with the benchmarks built), a GCC
 # Release (-O3) build, a build of the programs alone with BUILD_TESTING=OFF
-# (Makefiles), an address + undefined-behaviour sanitizer build, a
+# (Makefiles), a GCC build without the SSE2 code paths (as on Apple silicon),
+# an address + undefined-behaviour sanitizer build, a
 # thread-sanitizer build of the two-threaded parts (Clang) and a short run of
 # each fuzz target (Clang, libFuzzer). Every build treats warnings as errors.
 # Fails on the first failing build or test.
@@ -45,7 +46,7 @@ run_programs() {
   echo "built only: ${built}"
 }
 
-for preset in ${KD_TEST_PRESETS:-default release programs asan tsan fuzz}; do
+for preset in ${KD_TEST_PRESETS:-default release programs portable asan tsan fuzz}; do
   if [[ "${preset}" == programs ]]; then run_programs; else run "${preset}"; fi
 done
 echo "=== all test builds passed ==="
