@@ -42,6 +42,19 @@ inline unsigned block_stops(const char* p) {
                    _mm_cmpgt_epi8(_mm_set1_epi8(0x20), v));
   return static_cast<unsigned>(_mm_movemask_epi8(stops));
 }
+
+// The stops among the sixteen bytes from `p` (bit i for byte p + i) or, with
+// fewer left, among the bytes left, read as part of the text's last 16-byte
+// block; the text must hold at least sixteen bytes. `scanned` becomes the
+// first byte after those looked at.
+inline unsigned next_block_stops(const char* p, const char* end, const char*& scanned) {
+  if (end - p >= 16) {
+    scanned = p + 16;
+    return block_stops(p);
+  }
+  scanned = end;
+  return block_stops(end - 16) >> (16 - (end - p));
+}
 #endif
 
 // The first byte at or after `p` that ends a plain run of string bytes, or
@@ -69,16 +82,14 @@ inline unsigned block_stops(const char* p) {
 inline const char* find_string_stop(const char* p, [[maybe_unused]] const char* begin,
                                     const char* end) {
 #if defined(__SSE2__)
-  while (end - p >= 16) {
-    const unsigned mask = block_stops(p);
-    if (mask != 0) return p + std::countr_zero(mask);
-    p += 16;
-  }
-  if (p != end && end - begin >= 16) {
-    // The last bytes, as part of the text's final 16-byte block.
-    const char* const block = end - 16;
-    const unsigned mask = block_stops(block) >> (p - block);
-    return mask != 0 ? p + std::countr_zero(mask) : end;
+  if (end - begin >= 16) {
+    while (p != end) {
+      const char* scanned;
+      const unsigned mask = next_block_stops(p, end, scanned);
+      if (mask != 0) return p + std::countr_zero(mask);
+      p = scanned;
+    }
+    return end;
   }
 #endif
   return find_string_stop_by_words(p, end);
@@ -249,14 +260,9 @@ bool TextReader::read_string(BufferedNode& node) {
   const char* resume = start;  // the plain run goes on at least up to here
 #if defined(__SSE2__)
   unsigned mask = 0;  // bit i: byte i after the quote ends the plain run
-  if (end_ - start >= 16) {
-    mask = block_stops(start);
-    resume = start + 16;
-  } else if (end_ - begin_ >= 16) {
-    // The text's last sixteen bytes, less those before the start.
-    mask = block_stops(end_ - 16) >> (16 - (end_ - start));
-    resume = end_;
-  }
+  // The same as a text of at least sixteen bytes; the first test, true for
+  // most strings, spares the second.
+  if (end_ - start >= 16 || end_ - begin_ >= 16) mask = next_block_stops(start, end_, resume);
   if (mask != 0) {
     const char* const stop = start + std::countr_zero(mask);
     if (*stop == '"') {
