@@ -74,8 +74,7 @@ class EnvelopeReader {
       : reader_(text, tape), tape_(tape) {}
 
   Result<Command, Error> read() {
-    reader_.skip_whitespace();
-    if (reader_.at_end()) return syntax(Syntax::kEofWhileParsingValue, reader_.offset());
+    if (!reader_.skip_whitespace()) return syntax(Syntax::kEofWhileParsingValue, reader_.offset());
     if (reader_.peek() != '{') return not_an_object();
     if (!reader_.enter()) return fail(reader_.error());
     reader_.advance();
@@ -96,8 +95,7 @@ class EnvelopeReader {
     if (!body) return at(std::move(body).error(), close);
     command.body = std::move(body).value();
 
-    reader_.skip_whitespace();
-    if (!reader_.at_end()) return syntax(Syntax::kTrailingCharacters, reader_.offset() + 1);
+    if (reader_.skip_whitespace()) return syntax(Syntax::kTrailingCharacters, reader_.offset() + 1);
     return command;
   }
 
@@ -152,8 +150,9 @@ class EnvelopeReader {
 
   // Reads the value of an envelope field into `command`.
   bool read_field(Field field, Command& command) {
-    reader_.skip_whitespace();
-    if (reader_.at_end()) return reader_.fail(Syntax::kEofWhileParsingValue, reader_.offset());
+    if (!reader_.skip_whitespace()) {
+      return reader_.fail(Syntax::kEofWhileParsingValue, reader_.offset());
+    }
     const char first = reader_.peek();
     if (first == '[' || first == '{') {
       return envelope_error(

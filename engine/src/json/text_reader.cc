@@ -543,8 +543,7 @@ bool TextReader::finish_float(const char* start, bool negative, std::uint64_t ma
 Result<BufferedValue, Error> read_text(std::string_view text, BufferedTape& tape) {
   TextReader reader(text, tape);
   if (!reader.read_value()) return fail(reader.error());
-  reader.skip_whitespace();
-  if (!reader.at_end())
+  if (reader.skip_whitespace())
     return fail(reader.error_at(std::string(syntax_text(Syntax::kTrailingCharacters)),
                                 reader.offset() + 1));
   return BufferedValue(&tape, 0);

@@ -44,13 +44,11 @@ class TextReader {
   // Resets `tape` onto `text`; both must outlive the reader.
   TextReader(std::string_view text, BufferedTape& tape);
 
-  BufferedTape& tape() { return tape_; }
   std::string_view text() const {
     return std::string_view(begin_, static_cast<std::size_t>(end_ - begin_));
   }
   // Bytes read so far.
   std::size_t offset() const { return static_cast<std::size_t>(cur_ - begin_); }
-  bool at_end() const { return cur_ == end_; }
   // The byte at the cursor; precondition: not at the end.
   char peek() const { return *cur_; }
   void advance() { ++cur_; }
